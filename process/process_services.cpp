@@ -1,0 +1,48 @@
+#include "process/process_services.h"
+
+namespace process {
+
+void RecordProcess(ProcessSnapshot& snapshot, std::string_view image_name, std::uint32_t pid,
+                   std::optional<std::string_view> only) {
+    if (only && *only != image_name) {
+        return;
+    }
+    auto [it, inserted] = snapshot.try_emplace(std::string(image_name), pid);
+    if (!inserted) {
+        it->second = pid;
+    }
+}
+
+bool IsQuotableImageName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    // The characters Windows refuses in file names; '*' and '?' matter most, since taskkill
+    // would take them as wildcards and end processes of other names.
+    constexpr std::string_view kRefused = "\"/\\<>:|?*";
+    for (unsigned char c : name) {
+        if (c < 0x20 || kRefused.find(static_cast<char>(c)) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> KillCommandLine(std::string_view name) {
+    if (!IsQuotableImageName(name)) {
+        return std::nullopt;
+    }
+    std::string line = "taskkill.exe /F /IM \"";
+    line += name;
+    line += '"';
+    return line;
+}
+
+std::string JoinFolderAndName(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    path += '\\';
+    path += name;
+    return path;
+}
+
+}  // namespace process

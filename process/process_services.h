@@ -1,0 +1,52 @@
+#pragma once
+// What the program knows about other programs: their image names (the file name of the
+// executable, compared exactly, case included) and, for each name, one process id.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace process {
+
+// One entry per distinct image name; when several processes share a name, the one listed last
+// wins. Callers only ever ask whether a name is present and how many entries there are.
+using ProcessSnapshot = std::map<std::string, std::uint32_t, std::less<>>;
+
+struct ListingFailure {
+    std::string message;
+    bool operator==(const ListingFailure&) const = default;
+};
+
+// A listing hands back its failure in place of a snapshot; never a partial snapshot.
+using Listing = std::variant<ProcessSnapshot, ListingFailure>;
+
+struct StartFailure {
+    std::string message;
+    bool operator==(const StartFailure&) const = default;
+};
+
+// Nothing when the program was started.
+using StartResult = std::optional<StartFailure>;
+
+// Records one listed process into `snapshot`. With `only` given, processes of other image names
+// are left out, so a narrow listing holds at most that one name.
+void RecordProcess(ProcessSnapshot& snapshot, std::string_view image_name, std::uint32_t pid,
+                   std::optional<std::string_view> only);
+
+// True when `name` can stand between double quotes on a command line as one image name: not
+// empty, and free of control characters and of the characters that Windows refuses in file
+// names (double quote, slashes, backslash, < > : | ? *). No process can bear such a name, so
+// refusing them loses nothing.
+bool IsQuotableImageName(std::string_view name);
+
+// The command line that ends every process of image name `name` by force, or nothing when the
+// name cannot be quoted safely.
+std::optional<std::string> KillCommandLine(std::string_view name);
+
+// The path of `name` inside `folder`: the folder as given, a backslash, the name.
+std::string JoinFolderAndName(std::string_view folder, std::string_view name);
+
+}  // namespace process

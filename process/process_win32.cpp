@@ -1,0 +1,170 @@
+#include "process/process_win32.h"
+
+#include <tlhelp32.h>
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "libs/wtf8/wtf8.h"
+
+namespace process {
+namespace {
+
+std::wstring Wide(std::string_view text) {
+    std::u16string wide = wtf8::ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+std::string Narrow(const wchar_t* text) {
+    return wtf8::FromUtf16(reinterpret_cast<const char16_t*>(text));
+}
+
+// "<call> failed (<code>): <system text>", with the system's text as FormatMessageW gives it.
+std::string DescribeError(const char* call, DWORD code) {
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length != 0 && buffer != nullptr) {
+        text = wtf8::FromUtf16(std::u16string_view(reinterpret_cast<char16_t*>(buffer), length));
+    }
+    if (buffer != nullptr) {
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.')) {
+        text.pop_back();
+    }
+    std::string message = std::string(call) + " failed (" + std::to_string(code) + ")";
+    if (!text.empty()) {
+        message += ": " + text;
+    }
+    return message;
+}
+
+// Owns one kernel handle; moving hands it on, copying is not allowed, so it is closed once.
+class OwnedHandle {
+  public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    ~OwnedHandle() { Close(); }
+
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    void Close() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+        handle_ = nullptr;
+    }
+    HANDLE handle_;
+};
+
+// CreateProcessW wants a fully qualified working folder; a relative one is taken against the
+// program's current folder here, the way the executable's own path is.
+std::wstring FullPath(const std::wstring& path) {
+    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) {
+        return path;
+    }
+    full.resize(written);
+    return full;
+}
+
+}  // namespace
+
+Listing GetRunningProcessNames(std::optional<std::string_view> name) {
+    OwnedHandle snapshot_handle(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot_handle.valid()) {
+        return ListingFailure{DescribeError("CreateToolhelp32Snapshot", GetLastError())};
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    ProcessSnapshot snapshot;
+    BOOL more = Process32FirstW(snapshot_handle.get(), &entry);
+    const char* call = "Process32FirstW";
+    while (more) {
+        // szExeFile is the image name alone; Windows terminates it within the array.
+        RecordProcess(snapshot, Narrow(entry.szExeFile), entry.th32ProcessID, name);
+        entry.dwSize = sizeof(entry);
+        more = Process32NextW(snapshot_handle.get(), &entry);
+        call = "Process32NextW";
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) {
+        return ListingFailure{DescribeError(call, error)};
+    }
+    return snapshot;
+}
+
+StartResult StartProgram(std::string_view folder, std::string_view name) {
+    std::wstring wide_folder = Wide(folder);
+    std::wstring application = FullPath(Wide(JoinFolderAndName(folder, name)));
+    // The full path as the application name and, quoted, as the command line: a path with
+    // spaces such as C:\Program Files\x.exe can then never start C:\Program.exe instead.
+    // CreateProcessW may write into the command line, so it gets a writable copy.
+    std::wstring command_line = L"\"" + application + L"\"";
+    // An empty working folder must be nullptr, not "".
+    std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    BOOL created = CreateProcessW(
+        application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        working_folder.empty() ? nullptr : working_folder.c_str(), &startup, &info);
+    if (!created) {
+        return StartFailure{DescribeError("CreateProcessW", GetLastError())};
+    }
+    // The tool is never watched: both handles go at once.
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return std::nullopt;
+}
+
+void SilentKillProcess(std::string_view exe) {
+    std::optional<std::string> arguments = KillCommandLine(exe);
+    if (!arguments) {
+        return;
+    }
+    // From the system folder by full path: a taskkill.exe beside the program or in the current
+    // folder must never be the one that runs.
+    wchar_t system_folder[MAX_PATH + 1];
+    UINT length = GetSystemDirectoryW(system_folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        return;
+    }
+    std::wstring application = std::wstring(system_folder, length) + L"\\taskkill.exe";
+    std::wstring command_line = Wide(*arguments);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+        return;
+    }
+    OwnedHandle thread(info.hThread);
+    OwnedHandle child(info.hProcess);
+    WaitForSingleObject(child.get(), INFINITE);
+}
+
+}  // namespace process

@@ -1,0 +1,61 @@
+#include "supervision/platform_win32.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "libs/wtf8/wtf8.h"
+#include "process/process_win32.h"
+#include "shell/notice.h"
+
+namespace supervision {
+namespace {
+
+// Attributes of a path given as UTF-8. The wide form matters: the ANSI calls (and
+// std::filesystem::path built from a narrow string) would read the text as code page 1252 and
+// miss folders such as Tööls.
+DWORD AttributesOf(std::string_view path) {
+    std::u16string wide = wtf8::ToUtf16(path);
+    return GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+}
+
+}  // namespace
+
+void Win32Platform::ShowNotice(std::string_view text) {
+    shell::ShowNotice(text);
+}
+
+process::Listing Win32Platform::GetRunningProcessNames(std::optional<std::string_view> name) {
+    return process::GetRunningProcessNames(name);
+}
+
+process::StartResult Win32Platform::StartProgram(std::string_view folder, std::string_view name) {
+    return process::StartProgram(folder, name);
+}
+
+void Win32Platform::SilentKillProcess(std::string_view exe) {
+    process::SilentKillProcess(exe);
+}
+
+bool Win32Platform::IsDirectory(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32Platform::Exists(std::string_view path) {
+    if (path.empty()) {
+        return false;
+    }
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Win32Platform::Sleep(int seconds) {
+    if (seconds > 0) {
+        ::Sleep(static_cast<DWORD>(seconds) * 1000);
+    }
+}
+
+}  // namespace supervision

@@ -1,0 +1,94 @@
+#include "supervision/start_procedure.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "libs/configini/configini.h"
+#include "supervision/split_path.h"
+
+namespace supervision {
+namespace {
+
+// Whether the tool is running as far as the loop's latest listing shows. Before the loop has
+// listed anything (a tray restart right at start-up), or when its listing failed, a narrow
+// listing of this one name stands in; nothing when that fails too.
+std::optional<bool> IsListed(const std::string& image_name, const SupervisorState& state,
+                             Platform& platform) {
+    std::optional<process::Listing> latest = state.ProcessNameList();
+    if (latest) {
+        if (const auto* snapshot = std::get_if<process::ProcessSnapshot>(&*latest)) {
+            return snapshot->contains(image_name);
+        }
+    }
+    process::Listing fresh = platform.GetRunningProcessNames(image_name);
+    if (const auto* snapshot = std::get_if<process::ProcessSnapshot>(&fresh)) {
+        return snapshot->contains(image_name);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
+                               Platform& platform) {
+    // A copy: the notice below may hold this thread for a long time.
+    const configini::SettingValue value = configini::value("config", "path", profile.key);
+    if (value.IsNone()) {
+        platform.ShowNotice(UnableToRetrieveNotice(profile));
+        return StartOutcome::Failed;
+    }
+    const std::string* path = value.AsText();
+    if (profile.optional && path != nullptr && path->empty()) {
+        return StartOutcome::Disabled;
+    }
+
+    // A value that is not a text has no parts, like a path without a separator.
+    std::optional<PathParts> parts = path != nullptr ? SplitPathExe(*path) : std::nullopt;
+    // The slot follows the settings before any check, so the tray knows the name even when
+    // the path turns out not to exist.
+    state.SetImageName(profile.slot,
+                       parts ? std::optional<std::string>(parts->image_name) : std::nullopt);
+    if (!parts) {
+        platform.ShowNotice(NotValidNotice(profile));
+        return StartOutcome::Failed;
+    }
+
+    if (!platform.IsDirectory(parts->folder) ||
+        !platform.Exists(process::JoinFolderAndName(parts->folder, parts->image_name))) {
+        platform.ShowNotice(DoesNotExistNotice(profile));
+        return StartOutcome::Failed;
+    }
+
+    std::optional<bool> listed = IsListed(parts->image_name, state, platform);
+    if (!listed) {
+        platform.ShowNotice(UnableToStartNotice(profile));
+        return StartOutcome::Failed;
+    }
+    if (*listed) {
+        return StartOutcome::Started;
+    }
+    if (process::StartResult failure = platform.StartProgram(parts->folder, parts->image_name)) {
+        platform.ShowNotice(UnableToStartNotice(profile));
+        return StartOutcome::Failed;
+    }
+    return StartOutcome::Started;
+}
+
+StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::GwLauncher), state, platform);
+}
+
+StartOutcome RunGWToolBox(SupervisorState& state, Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::GwToolbox), state, platform);
+}
+
+StartOutcome RunOpenTexMod(SupervisorState& state, Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::OpenTexMod), state, platform);
+}
+
+StartOutcome RunUmod(SupervisorState& state, Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::Umod), state, platform);
+}
+
+}  // namespace supervision

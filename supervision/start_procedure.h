@@ -1,0 +1,27 @@
+#pragma once
+// The start procedure shared by the four tools: read the tool's path from the settings, split
+// it, remember the image name for the loop and the tray, check the path on disk, and start the
+// tool unless the latest listing already shows it. Every failure ends in exactly one notice.
+
+#include "supervision/platform.h"
+#include "supervision/supervisor_state.h"
+#include "supervision/tool_profile.h"
+
+namespace supervision {
+
+enum class StartOutcome {
+    Started,   // started now, or already running
+    Failed,    // cannot be started; its notice has been shown
+    Disabled,  // an optional tool switched off by an empty path; nothing shown
+};
+
+// Reads the settings loaded under the name "config". Blocks while a notice is open.
+StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
+                               Platform& platform);
+
+StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform);
+StartOutcome RunGWToolBox(SupervisorState& state, Platform& platform);
+StartOutcome RunOpenTexMod(SupervisorState& state, Platform& platform);
+StartOutcome RunUmod(SupervisorState& state, Platform& platform);
+
+}  // namespace supervision

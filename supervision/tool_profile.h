@@ -1,0 +1,42 @@
+#pragma once
+// The four supervised tools, in supervision order, and the notices of their start procedure.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "supervision/supervisor_state.h"
+
+namespace supervision {
+
+enum class Tool { GwLauncher, GwToolbox, OpenTexMod, Umod };
+
+struct ToolProfile {
+    Tool tool;
+    std::string_view procedure;  // the start procedure's name
+    std::string_view key;        // option in section "path" of config.ini
+    Slot slot;
+    bool optional;              // an empty path switches it off
+    std::string_view severity;  // first word of its notices
+    std::string_view name;      // how its notices name it
+};
+
+inline constexpr std::array<ToolProfile, 4> kToolProfiles{{
+    {Tool::GwLauncher, "RunGuildWarsLauncher", "gwlauncher", Slot::GW_LAUNCHER_EXE, false, "ERROR",
+     "GWLauncher"},
+    {Tool::GwToolbox, "RunGWToolBox", "gwtoolbox", Slot::GW_TOOLBOX_EXE, true, "WARNING",
+     "GWToolBox"},
+    {Tool::OpenTexMod, "RunOpenTexMod", "opentexmod", Slot::OPENTEXMOD_EXE, true, "WARNING",
+     "OpenTexMod"},
+    {Tool::Umod, "RunUmod", "umod", Slot::UMOD_EXE, true, "WARNING", "Umod"},
+}};
+
+const ToolProfile& ProfileOf(Tool tool);
+
+// The start procedure's notices, one per step that can fail.
+std::string UnableToRetrieveNotice(const ToolProfile& profile);  // no path entry, or None
+std::string NotValidNotice(const ToolProfile& profile);          // no separator in the path
+std::string DoesNotExistNotice(const ToolProfile& profile);      // nothing on disk there
+std::string UnableToStartNotice(const ToolProfile& profile);     // the start failed
+
+}  // namespace supervision

@@ -1,0 +1,99 @@
+#include "process/process_services.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace process {
+namespace {
+
+using Table = std::vector<std::pair<std::string, std::uint32_t>>;
+
+ProcessSnapshot SnapshotOf(const Table& table, std::optional<std::string_view> only) {
+    ProcessSnapshot snapshot;
+    for (const auto& [name, pid] : table) {
+        RecordProcess(snapshot, name, pid, only);
+    }
+    return snapshot;
+}
+
+const Table kTable = {
+    {"explorer.exe", 32}, {"Example.exe", 100}, {"services.exe", 24},
+    {"Example.exe", 200}, {"example.exe", 300}, {"T\xC3\xB6\xC3\xB6l.exe", 400},
+};
+
+TEST(RecordProcess, KeepsOneEntryPerNameWithTheLastListedId) {
+    ProcessSnapshot snapshot = SnapshotOf(kTable, std::nullopt);
+    EXPECT_EQ(snapshot, (ProcessSnapshot{{"explorer.exe", 32},
+                                         {"Example.exe", 200},
+                                         {"services.exe", 24},
+                                         {"example.exe", 300},
+                                         {"T\xC3\xB6\xC3\xB6l.exe", 400}}));
+}
+
+TEST(RecordProcess, NarrowListingKeepsOnlyTheExactName) {
+    struct Case {
+        const char* name;
+        ProcessSnapshot expected;
+    };
+    const Case cases[] = {
+        {"Example.exe", {{"Example.exe", 200}}},
+        {"example.exe", {{"example.exe", 300}}},
+        {"EXAMPLE.EXE", {}},
+        {"Example", {}},
+        {"Example.exe ", {}},
+        {"T\xC3\xB6\xC3\xB6l.exe", {{"T\xC3\xB6\xC3\xB6l.exe", 400}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SnapshotOf(kTable, std::string_view(c.name)), c.expected);
+    }
+}
+
+TEST(KillCommandLine, QuotesTheNameAfterForceAndImageSwitches) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"GW Launcher.exe", "taskkill.exe /F /IM \"GW Launcher.exe\""},
+        {"gwtoolbox.exe", "taskkill.exe /F /IM \"gwtoolbox.exe\""},
+        {"T\xC3\xB6\xC3\xB6l.exe", "taskkill.exe /F /IM \"T\xC3\xB6\xC3\xB6l.exe\""},
+        {"a&b ^%x%.exe", "taskkill.exe /F /IM \"a&b ^%x%.exe\""},
+        // Names no process can bear are never put on the command line.
+        {"", std::nullopt},
+        {"x.exe\" /IM \"explorer.exe", std::nullopt},
+        {"a\"", std::nullopt},
+        {"dir\\x.exe", std::nullopt},
+        {"dir/x.exe", std::nullopt},
+        {"x.exe\n", std::nullopt},
+        {"x\t.exe", std::nullopt},
+        {"\x1F", std::nullopt},
+        // Wildcards would make taskkill end processes of other names.
+        {"*", std::nullopt},
+        {"gw*.exe", std::nullopt},
+        {"gw?.exe", std::nullopt},
+        {"a|b.exe", std::nullopt},
+        {"a<b>.exe", std::nullopt},
+        {"C:x.exe", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KillCommandLine(c.name), c.expected);
+        EXPECT_EQ(IsQuotableImageName(c.name), c.expected.has_value());
+    }
+}
+
+TEST(JoinFolderAndName, PutsOneBackslashBetweenThem) {
+    EXPECT_EQ(JoinFolderAndName("C:\\Tools", "gw.exe"), "C:\\Tools\\gw.exe");
+    EXPECT_EQ(JoinFolderAndName("C:/Tools", "gw.exe"), "C:/Tools\\gw.exe");
+    EXPECT_EQ(JoinFolderAndName("", "gw.exe"), "\\gw.exe");
+    EXPECT_EQ(JoinFolderAndName("C:\\Tools", ""), "C:\\Tools\\");
+}
+
+}  // namespace
+}  // namespace process

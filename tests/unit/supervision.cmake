@@ -1,0 +1,15 @@
+# Process services and supervision against the fake platform. The concurrency cases are meant
+# for the ThreadSanitizer build as well (preset native-tsan).
+add_library(fake_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/fake_platform.cpp)
+target_link_libraries(fake_platform PUBLIC supervision)
+
+add_executable(process_services_test ${CMAKE_CURRENT_LIST_DIR}/process_services_test.cpp)
+target_link_libraries(process_services_test PRIVATE process GTest::gtest_main)
+gtest_discover_tests(process_services_test)
+
+add_executable(supervision_test
+    ${CMAKE_CURRENT_LIST_DIR}/split_path_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/supervisor_state_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/start_procedure_test.cpp)
+target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
+gtest_discover_tests(supervision_test)
