@@ -1,0 +1,106 @@
+#include "stack_trace_win32.h"
+
+#include <dbghelp.h>
+
+#include "failure_report.h"
+#include "module_path_win32.h"
+#include "wide_text_win32.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kMaxFrames = 64;
+
+// x64 stacks unwind by the tables in each module's .pdata, which MinGW emits as well; a frame
+// with no table entry is a leaf whose return address sits right at the stack pointer.
+std::vector<std::uint64_t> Unwind(CONTEXT context, int skip) {
+    std::vector<std::uint64_t> addresses;
+    for (int depth = 0; depth < kMaxFrames + skip; ++depth) {
+        const DWORD64 pc = context.Rip;
+        if (pc == 0) {
+            break;
+        }
+        if (depth >= skip) {
+            addresses.push_back(pc);
+        }
+        DWORD64 image_base = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(pc, &image_base, nullptr);
+        if (function == nullptr) {
+            if (context.Rsp == 0) {
+                break;
+            }
+            context.Rip = *reinterpret_cast<const DWORD64*>(context.Rsp);
+            context.Rsp += 8;
+            continue;
+        }
+        void* handler_data = nullptr;
+        DWORD64 establisher_frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, pc, function, &context, &handler_data,
+                         &establisher_frame, nullptr);
+    }
+    return addresses;
+}
+
+FrameInfo Describe(std::uint64_t address, bool is_return_address) {
+    FrameInfo frame;
+    frame.address = address;
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(address), &module) &&
+        module != nullptr) {
+        const std::wstring path = ModulePathWide(module);
+        const std::size_t slash = path.find_last_of(L"\\/");
+        frame.module = FromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
+        frame.module_offset = address - reinterpret_cast<std::uint64_t>(module);
+    }
+
+    // A return address points past the call, possibly into the next function: look up the
+    // byte before it.
+    const DWORD64 lookup = is_return_address ? address - 1 : address;
+    alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
+    auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
+    symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+    symbol->MaxNameLen = MAX_SYM_NAME;
+    DWORD64 displacement = 0;
+    if (SymFromAddr(GetCurrentProcess(), lookup, &displacement, symbol)) {
+        const std::string name(symbol->Name, symbol->NameLen);
+        // Names from the exe's own symbol table arrive mangled.
+        frame.symbol = name.rfind("_Z", 0) == 0 ? Demangle(name.c_str()) : name;
+        frame.symbol_offset = address - symbol->Address;
+    }
+    return frame;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> CaptureStack(int skip) {
+    CONTEXT context{};
+    RtlCaptureContext(&context);
+    // The context is this function's own; skip it as well.
+    return Unwind(context, skip + 1);
+}
+
+std::vector<std::uint64_t> UnwindFrom(const CONTEXT& context) {
+    return Unwind(context, 0);
+}
+
+std::vector<std::string> DescribeTrace(const std::vector<std::uint64_t>& addresses,
+                                       bool first_is_instruction) {
+    // Symbols are a bonus: without dbghelp's tables every frame still shows module+offset.
+    SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS);
+    const bool symbols = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
+
+    std::vector<std::string> lines{std::string(kTraceHeading)};
+    for (std::size_t index = 0; index < addresses.size(); ++index) {
+        lines.push_back(FrameLine(static_cast<int>(index),
+                                  Describe(addresses[index], index > 0 || !first_is_instruction)));
+    }
+    if (symbols) {
+        SymCleanup(GetCurrentProcess());
+    }
+    return lines;
+}
+
+}  // namespace shell

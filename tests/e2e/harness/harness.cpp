@@ -1,0 +1,294 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <thread>
+#include <utility>
+
+namespace e2e {
+
+namespace {
+
+constexpr std::wstring_view kNoticeTitle = L"Tarrowind v2022.08.23";
+constexpr auto kPoll = 50ms;
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring WindowTitle(HWND window) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return title;
+}
+
+struct BoxSearch {
+    DWORD pid;
+    std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid && ClassName(window) == L"#32770" &&
+        WindowTitle(window) == kNoticeTitle) {
+        search->boxes.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring Widen(std::string_view utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+TempHome::TempHome(std::wstring_view label) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring base = temp;
+    if (!base.empty() && base.back() == L'\\') {
+        base.pop_back();
+    }
+    static int counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::wstring candidate = base + L"\\e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++counter) + L"-" + std::wstring(label);
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            path_ = std::move(candidate);
+            return;
+        }
+    }
+    ADD_FAILURE() << "could not make a temporary home folder";
+}
+
+TempHome::~TempHome() {
+    if (!path_.empty()) {
+        RemoveTree(path_);
+    }
+}
+
+std::wstring FromBuildPath(std::string_view unix_path) {
+    std::wstring path = L"Z:" + Widen(unix_path);
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    return path;
+}
+
+std::wstring ProgramUnderTest() {
+    return FromBuildPath(E2E_TARROWIND_EXE);
+}
+
+std::wstring CopyProgram(const std::wstring& source, const std::wstring& folder,
+                         std::wstring_view name) {
+    const std::wstring target = folder + L"\\" + std::wstring(name);
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+        ADD_FAILURE() << "CopyFileW " << Narrow(source) << " failed: " << GetLastError();
+    }
+    return target;
+}
+
+void WriteBytes(const std::wstring& path, std::string_view bytes) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "CreateFileW " << Narrow(path) << " failed: " << GetLastError();
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(written, bytes.size());
+}
+
+std::optional<std::string> ReadBytes(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+Child Child::Start(const std::wstring& exe, std::wstring_view arguments,
+                   std::wstring_view working_folder) {
+    std::wstring command_line = L"\"" + exe + L"\"";
+    if (!arguments.empty()) {
+        command_line += L" ";
+        command_line += arguments;
+    }
+    std::wstring folder(working_folder);
+    if (folder.empty()) {
+        folder = exe.substr(0, exe.find_last_of(L'\\'));
+    }
+    return StartByCommandLine(std::move(command_line), exe, folder);
+}
+
+Child Child::StartByCommandLine(std::wstring command_line, const std::wstring& application,
+                                const std::wstring& working_folder) {
+    Child child;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // CreateProcessW may write into the command line, so it gets the string's own buffer.
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, working_folder.empty() ? nullptr : working_folder.c_str(),
+                        &startup, &process)) {
+        child.start_error_ = GetLastError();
+        return child;
+    }
+    CloseHandle(process.hThread);
+    child.process_ = process.hProcess;
+    child.pid_ = process.dwProcessId;
+    return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : process_(std::exchange(other.process_, nullptr)),
+      pid_(other.pid_),
+      start_error_(other.start_error_) {}
+
+Child::~Child() {
+    if (process_ == nullptr) {
+        return;
+    }
+    Terminate();
+    CloseHandle(process_);
+}
+
+std::optional<DWORD> Child::WaitForExit(std::chrono::milliseconds timeout) const {
+    if (process_ == nullptr) {
+        return std::nullopt;
+    }
+    if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+bool Child::Running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+void Child::Terminate() const {
+    if (Running()) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 10000);
+    }
+}
+
+std::vector<HWND> NoticeBoxes(DWORD pid) {
+    BoxSearch search{pid, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
+    return search.boxes;
+}
+
+std::optional<HWND> WaitForNoticeBox(const Child& child, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<HWND> boxes = NoticeBoxes(child.pid());
+        if (!boxes.empty()) {
+            return boxes.front();
+        }
+        if (!child.Running()) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return std::nullopt;
+}
+
+std::string NoticeText(HWND box) {
+    // The static control that holds a message box's text has the id 0xFFFF.
+    std::wstring text(4096, L'\0');
+    const UINT length = GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()));
+    text.resize(length);
+    std::string utf8 = Narrow(text);
+    std::string folded;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if (utf8[at] == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n') {
+            continue;
+        }
+        folded += utf8[at];
+    }
+    return folded;
+}
+
+void PressOk(HWND box) {
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+std::vector<std::wstring> RunningImageNames() {
+    std::vector<std::wstring> names;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        names.emplace_back(entry.szExeFile);
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
+}  // namespace e2e

@@ -1,0 +1,104 @@
+#pragma once
+// Drives tarrowind.exe (or a test-only program) from a Windows-side test under Wine: a home
+// folder of its own for each test, the program copied into it, settings written as bytes, the
+// program started, its notice boxes found, read and dismissed, and everything left over ended.
+//
+// Notice text read back: MessageBoxW shows "\n" as a line break, and GetDlgItemTextW on the
+// box's text control returns the text exactly as it was passed, "\n" and all (checked under
+// Wine; on Windows the static control keeps its text as given too). NoticeText returns that
+// text converted to UTF-8 with "\r\n" folded to "\n", so tests compare against the program's
+// own texts either way.
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// How long a test waits for something that should happen promptly (a box, an exit). Generous:
+// a cold Wine prefix is slow on its first start.
+inline constexpr std::chrono::milliseconds kPatience = 30s;
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view wide);
+
+// A fresh folder under the system's temporary folder, removed with all it holds at the end.
+class TempHome {
+  public:
+    explicit TempHome(std::wstring_view label = L"home");
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+    ~TempHome();
+
+    const std::wstring& path() const { return path_; }
+    std::wstring File(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }
+
+  private:
+    std::wstring path_;
+};
+
+// The built tarrowind.exe (Windows form of the path the build passed in).
+std::wstring ProgramUnderTest();
+// A Windows path for a path of the build machine (Wine maps the Unix root to Z:).
+std::wstring FromBuildPath(std::string_view unix_path);
+
+// Copies `source` into `folder` under `name`; returns the new path. Fails the test on error.
+std::wstring CopyProgram(const std::wstring& source, const std::wstring& folder,
+                         std::wstring_view name = L"tarrowind.exe");
+
+void WriteBytes(const std::wstring& path, std::string_view bytes);
+// Every byte of the file, or nothing when it cannot be read.
+std::optional<std::string> ReadBytes(const std::wstring& path);
+
+// A started program. Ended by force on destruction if it still runs.
+class Child {
+  public:
+    // Starts `exe` with `arguments` (appended to the quoted path) in `working_folder` (its own
+    // folder when empty).
+    static Child Start(const std::wstring& exe, std::wstring_view arguments = {},
+                       std::wstring_view working_folder = {});
+    // Full control: `application` goes to lpApplicationName as it is (a relative one is
+    // resolved against this process's current folder).
+    static Child StartByCommandLine(std::wstring command_line, const std::wstring& application,
+                                    const std::wstring& working_folder);
+
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;
+    Child(const Child&) = delete;
+    ~Child();
+
+    bool started() const { return process_ != nullptr; }
+    DWORD pid() const { return pid_; }
+    DWORD start_error() const { return start_error_; }
+    // The exit code once it has ended within `timeout`, else nothing.
+    std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout = kPatience) const;
+    bool Running() const;
+    void Terminate() const;
+
+  private:
+    Child() = default;
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+    DWORD start_error_ = 0;
+};
+
+// Top-level message boxes of process `pid` with the program's notice title.
+std::vector<HWND> NoticeBoxes(DWORD pid);
+// Waits for the first such box; nothing when none appeared in time or the process ended.
+std::optional<HWND> WaitForNoticeBox(const Child& child,
+                                     std::chrono::milliseconds timeout = kPatience);
+// The box's text (UTF-8, line breaks as "\n").
+std::string NoticeText(HWND box);
+// Presses OK.
+void PressOk(HWND box);
+
+// Image names of all processes in the prefix (explorer.exe, winedbg.exe, ...).
+std::vector<std::wstring> RunningImageNames();
+
+}  // namespace e2e
