@@ -1,5 +1,39 @@
 #pragma once
 // Turns the raw text of one option into a SettingValue.
+//
+// The syntax is Python's literal syntax, read the way Python 3.11's ast.literal_eval reads it,
+// so that a value means what a Python reader of config.ini would see. By example:
+//
+//   None  True  False                 the empty value and the booleans (case-sensitive)
+//   60  -5  + 7  -(5)  0  00  0_0      decimal integers; one sign directly on a number
+//   0x1F  0o17  0b101  0x_1f  1_000    other bases; single underscores between digits
+//   1.5  1.  .5  01.5  2e3  1e400      floats as Python reads them (1e400 is inf)
+//   'a'  "a"  '\t'  '\x41'  '\u00e9'    texts with Python's escapes
+//   '''two                             tripled quotes allow line breaks inside
+//   lines'''
+//   r'C:\tools'  u'x'  'a' "b"          raw texts keep backslashes; side-by-side texts join
+//   [1, 2]  [1, 2,]  []                lists, an optional comma after the last element
+//   (1, 2)  (1,)  ()  (1)              tuples; (1) is just 1
+//   {'a': 1, (1, 2): [3]}              dicts; keys must be hashable
+//   [1,   # comment                    inside brackets line breaks are free, and # starts a
+//    2]                                comment outside a text anywhere
+//
+// Where this differs from ast.literal_eval, on purpose:
+//   - A bare comma list (1, 2) without parentheses fails: tuples are written in parentheses.
+//   - Integers must fit in 64 bits; -9223372036854775808 is the smallest.
+//   - Brackets nest at most 100 levels deep (grouping parentheses count too); the parser never
+//     recurses past that, so hostile input cannot exhaust the stack.
+//   - Bytes (b''), sets ({1}, set()), complex numbers (1j, 1+2j), the Ellipsis (...) and
+//     f-strings fail with a description naming the form.
+//   - \N{...} escapes fail: Unicode character names are not decoded.
+//   - Escapes may name lone surrogates; texts keep them as WTF-8, where a high surrogate
+//     directly followed by a low one is one code point (Python keeps two).
+//
+// Everything else follows Python: a NUL anywhere fails; inside a literal only space, tab and
+// form feed separate tokens; outside brackets a line break ends the value, a backslash at the
+// end of a line joins lines, and a line that starts a value must not be indented; duplicate
+// dict keys keep the first key and the last value, keys comparing equal as Python compares
+// them (1, 1.0 and True are one key).
 
 #include <string>
 #include <string_view>
@@ -10,7 +44,8 @@
 namespace configini {
 
 struct LiteralError {
-    std::string description;  // fills the last "%s" of "Unable to get option ..."
+    // Short English without a final period; fills the last "%s" of "Unable to get option ...".
+    std::string description;
 };
 
 // `text` is UTF-8 (decoded from the file's code page), line breaks as "\n".

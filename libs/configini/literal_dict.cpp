@@ -1,0 +1,148 @@
+#include "literal_dict.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+namespace configini {
+namespace {
+
+// A number as Python compares numbers: bools and integers exactly, floats by value.
+struct Number {
+    bool is_int = false;
+    std::int64_t i = 0;
+    double d = 0;
+};
+
+std::optional<Number> AsNumber(const SettingValue& value) {
+    if (const bool* b = std::get_if<bool>(&value.v)) {
+        return Number{true, *b ? 1 : 0, 0};
+    }
+    if (const std::int64_t* i = std::get_if<std::int64_t>(&value.v)) {
+        return Number{true, *i, 0};
+    }
+    if (const double* d = std::get_if<double>(&value.v)) {
+        return Number{false, 0, *d};
+    }
+    return std::nullopt;
+}
+
+// The integer a float equals exactly, if it is one within the 64-bit range.
+std::optional<std::int64_t> IntegralValue(double d) {
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (!(d >= -kTwoTo63 && d < kTwoTo63) || std::trunc(d) != d) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+bool NumbersEqual(const Number& a, const Number& b) {
+    if (a.is_int && b.is_int) {
+        return a.i == b.i;
+    }
+    if (!a.is_int && !b.is_int) {
+        return a.d == b.d;
+    }
+    const Number& integer = a.is_int ? a : b;
+    const Number& floating = a.is_int ? b : a;
+    const std::optional<std::int64_t> exact = IntegralValue(floating.d);
+    return exact && *exact == integer.i;
+}
+
+std::size_t Mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+bool KeysEqual(const SettingValue& a, const SettingValue& b) {
+    const std::optional<Number> na = AsNumber(a);
+    const std::optional<Number> nb = AsNumber(b);
+    if (na || nb) {
+        return na && nb && NumbersEqual(*na, *nb);
+    }
+    if (a.v.index() != b.v.index()) {
+        return false;
+    }
+    if (const Tuple* ta = std::get_if<Tuple>(&a.v)) {
+        const Tuple& tb = std::get<Tuple>(b.v);
+        if (ta->items.size() != tb.items.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < ta->items.size(); ++i) {
+            if (!KeysEqual(ta->items[i], tb.items[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a == b;
+}
+
+std::optional<std::size_t> KeyHash(const SettingValue& key) {
+    if (const std::optional<Number> n = AsNumber(key)) {
+        // Floats that equal an integer hash as that integer, as they must compare equal to it.
+        std::optional<std::int64_t> integral = n->is_int ? n->i : IntegralValue(n->d);
+        if (integral) {
+            return std::hash<std::int64_t>{}(*integral);
+        }
+        return std::hash<double>{}(n->d);
+    }
+    if (const std::string* text = std::get_if<std::string>(&key.v)) {
+        return std::hash<std::string_view>{}(*text);
+    }
+    if (const Tuple* tuple = std::get_if<Tuple>(&key.v)) {
+        std::size_t seed = 0x7475706c65;
+        for (const SettingValue& item : tuple->items) {
+            const std::optional<std::size_t> h = KeyHash(item);
+            if (!h) {
+                return std::nullopt;
+            }
+            seed = Mix(seed, *h);
+        }
+        return seed;
+    }
+    if (key.IsNone()) {
+        return 0x4e6f6e65;
+    }
+    return std::nullopt;  // lists and dicts
+}
+
+std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value) {
+    const std::optional<std::size_t> hash = KeyHash(key);
+    if (!hash) {
+        return std::string("a list or dict cannot be a dict key");
+    }
+    auto& items = dict_.items;
+    if (items.size() < kScanLimit) {
+        for (auto& [existing, existing_value] : items) {
+            if (KeysEqual(existing, key)) {
+                existing_value = std::move(value);
+                return std::nullopt;
+            }
+        }
+    } else {
+        if (index_.empty()) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                index_.emplace(*KeyHash(items[i].first), i);
+            }
+        }
+        const auto [first, last] = index_.equal_range(*hash);
+        for (auto it = first; it != last; ++it) {
+            if (KeysEqual(items[it->second].first, key)) {
+                items[it->second].second = std::move(value);
+                return std::nullopt;
+            }
+        }
+    }
+    if (items.size() >= kScanLimit) {
+        index_.emplace(*hash, items.size());
+    }
+    items.emplace_back(std::move(key), std::move(value));
+    return std::nullopt;
+}
+
+}  // namespace configini

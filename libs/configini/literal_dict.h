@@ -1,0 +1,34 @@
+#pragma once
+// Builds a Dict from pairs as Python's dict display does: keys must be hashable, and a key equal
+// to an earlier one (1, 1.0 and True are equal; so are 0, 0.0, -0.0 and False) replaces that
+// entry's value while the first key and its position stay.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "setting_value.h"
+
+namespace configini {
+
+// Python's notion of equality between two hashable values.
+bool KeysEqual(const SettingValue& a, const SettingValue& b);
+// Equal keys have equal hashes; nullopt for an unhashable key (a list or dict, also inside a
+// tuple).
+std::optional<std::size_t> KeyHash(const SettingValue& key);
+
+class DictBuilder {
+  public:
+    // Fails with a description when the key is unhashable.
+    std::optional<std::string> Add(SettingValue key, SettingValue value);
+    Dict Take() { return std::move(dict_); }
+
+  private:
+    static constexpr std::size_t kScanLimit = 8;  // small dicts are searched without an index
+
+    Dict dict_;
+    std::unordered_multimap<std::size_t, std::size_t> index_;  // hash -> position in dict_
+};
+
+}  // namespace configini

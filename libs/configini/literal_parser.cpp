@@ -1,0 +1,360 @@
+#include "literal_parser.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "literal_dict.h"
+#include "literal_lexer.h"
+
+namespace configini {
+namespace {
+
+constexpr int kMaxDepth = 100;
+constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
+
+// Python reads a lone CR and CR LF as line breaks; the file reader never leaves them, but the
+// parser may be handed any text.
+std::string NormalizeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : lexer_(text) {}
+
+    std::variant<SettingValue, LiteralError> Run() {
+        if (!Advance()) {
+            return Failure();
+        }
+        while (token_.kind == TokenKind::kNewline) {
+            if (!Advance()) {
+                return Failure();
+            }
+        }
+        if (token_.kind == TokenKind::kEnd) {
+            return LiteralError{"empty value"};
+        }
+        SettingValue value;
+        if (!ParseValue(0, value)) {
+            return Failure();
+        }
+        if (token_.kind == TokenKind::kComma) {
+            Fail(token_.begin, "a tuple needs parentheses around its elements");
+            return Failure();
+        }
+        while (token_.kind == TokenKind::kNewline) {
+            if (!Advance()) {
+                return Failure();
+            }
+        }
+        if (token_.kind != TokenKind::kEnd) {
+            Fail(token_.begin, "unexpected text after the value");
+            return Failure();
+        }
+        return value;
+    }
+
+  private:
+    LiteralError Failure() { return LiteralError{std::move(error_)}; }
+
+    bool Fail(std::size_t at, std::string_view what) {
+        error_.assign(what);
+        error_ += Where(lexer_.Source(), at);
+        return false;
+    }
+
+    bool Advance() {
+        token_ = lexer_.Next();
+        if (token_.kind == TokenKind::kError) {
+            error_ = lexer_.Fault();
+            return false;
+        }
+        return true;
+    }
+
+    bool Expect(TokenKind kind, std::string_view what) {
+        if (token_.kind != kind) {
+            return Unexpected(what);
+        }
+        return Advance();
+    }
+
+    bool Unexpected(std::string_view expected = {}) {
+        if (token_.kind == TokenKind::kEnd || token_.kind == TokenKind::kNewline) {
+            if (!open_.empty()) {
+                const auto [bracket, at] = open_.back();
+                return Fail(at, std::string("'") + bracket + "' was never closed");
+            }
+            return Fail(token_.begin, "unexpected end of value");
+        }
+        if (!expected.empty()) {
+            return Fail(token_.begin, std::string("expected ") + std::string(expected));
+        }
+        return Fail(token_.begin, "invalid syntax");
+    }
+
+    bool Open(int depth, char bracket) {
+        if (depth >= kMaxDepth) {
+            return Fail(token_.begin, "nesting deeper than 100 levels");
+        }
+        open_.emplace_back(bracket, token_.begin);
+        return Advance();
+    }
+
+    bool Close(TokenKind kind, std::string_view what) {
+        if (token_.kind != kind) {
+            return Unexpected(what);
+        }
+        open_.pop_back();
+        return Advance();
+    }
+
+    // `depth` counts the brackets around the value.
+    bool ParseValue(int depth, SettingValue& out) {
+        switch (token_.kind) {
+            case TokenKind::kPlus:
+            case TokenKind::kMinus:
+                return ParseSigned(depth, out);
+            case TokenKind::kInt:
+                if (token_.too_large || token_.magnitude > kMaxInt) {
+                    return OutOfRange("", token_);
+                }
+                out = static_cast<std::int64_t>(token_.magnitude);
+                return Advance();
+            case TokenKind::kFloat:
+                out = token_.number;
+                return Advance();
+            case TokenKind::kText:
+                return ParseText(out);
+            case TokenKind::kName:
+                return ParseName(out);
+            case TokenKind::kOpenBracket:
+                return ParseList(depth, out);
+            case TokenKind::kOpenParen:
+                return ParseParenthesized(depth, out);
+            case TokenKind::kOpenBrace:
+                return ParseDict(depth, out);
+            default:
+                return Unexpected();
+        }
+    }
+
+    bool OutOfRange(std::string_view sign, const Token& number) {
+        std::string_view digits = lexer_.Source().substr(number.begin, number.end - number.begin);
+        std::string shown(sign);
+        if (digits.size() > 40) {
+            shown += digits.substr(0, 20);
+            shown += "...";
+        } else {
+            shown += digits;
+        }
+        return Fail(number.begin, "integer " + shown + " is out of range");
+    }
+
+    // Python takes exactly one sign, and only on a number, which may stand in parentheses.
+    bool ParseSigned(int depth, SettingValue& out) {
+        const bool negative = token_.kind == TokenKind::kMinus;
+        const std::size_t sign_at = token_.begin;
+        if (!Advance()) {
+            return false;
+        }
+        int parentheses = 0;
+        while (token_.kind == TokenKind::kOpenParen) {
+            if (!Open(depth + parentheses, '(')) {
+                return false;
+            }
+            ++parentheses;
+        }
+        const Token number = token_;
+        if (number.kind == TokenKind::kInt) {
+            const std::uint64_t limit = negative ? kMaxInt + 1 : kMaxInt;
+            if (number.too_large || number.magnitude > limit) {
+                return OutOfRange(negative ? "-" : "", number);
+            }
+            out = negative ? static_cast<std::int64_t>(0 - number.magnitude)
+                           : static_cast<std::int64_t>(number.magnitude);
+        } else if (number.kind == TokenKind::kFloat) {
+            out = negative ? -number.number : number.number;
+        } else if (number.kind == TokenKind::kEnd || number.kind == TokenKind::kNewline) {
+            return Unexpected();
+        } else {
+            return Fail(sign_at, "a sign must be followed by a number");
+        }
+        if (!Advance()) {
+            return false;
+        }
+        for (; parentheses > 0; --parentheses) {
+            if (!Close(TokenKind::kCloseParen, "')'")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool ParseText(SettingValue& out) {
+        // Side-by-side texts join: each one's characters went to the same buffer.
+        while (token_.kind == TokenKind::kText) {
+            if (!Advance()) {
+                return false;
+            }
+        }
+        out = std::move(lexer_.Text());
+        lexer_.Text().clear();
+        return true;
+    }
+
+    bool ParseName(SettingValue& out) {
+        const std::string_view name =
+            lexer_.Source().substr(token_.begin, token_.end - token_.begin);
+        if (name == "None") {
+            out = SettingValue();
+        } else if (name == "True") {
+            out = true;
+        } else if (name == "False") {
+            out = false;
+        } else {
+            const std::size_t at = token_.begin;
+            if (name == "set" && Advance() && token_.kind == TokenKind::kOpenParen) {
+                return Fail(at, "sets are not supported");
+            }
+            return Fail(at, "unknown name '" + std::string(name) + "'");
+        }
+        return Advance();
+    }
+
+    bool ParseList(int depth, SettingValue& out) {
+        if (!Open(depth, '[')) {
+            return false;
+        }
+        List items;
+        while (token_.kind != TokenKind::kCloseBracket) {
+            if (!ParseValue(depth + 1, items.emplace_back())) {
+                return false;
+            }
+            if (token_.kind != TokenKind::kComma) {
+                break;
+            }
+            if (!Advance()) {
+                return false;
+            }
+        }
+        if (!Close(TokenKind::kCloseBracket, "',' or ']'")) {
+            return false;
+        }
+        out = std::move(items);
+        return true;
+    }
+
+    // (), (1) which is just 1, (1,) and (1, 2).
+    bool ParseParenthesized(int depth, SettingValue& out) {
+        if (!Open(depth, '(')) {
+            return false;
+        }
+        Tuple tuple;
+        if (token_.kind == TokenKind::kCloseParen) {
+            open_.pop_back();
+            out = std::move(tuple);
+            return Advance();
+        }
+        SettingValue first;
+        if (!ParseValue(depth + 1, first)) {
+            return false;
+        }
+        if (token_.kind == TokenKind::kCloseParen) {
+            open_.pop_back();
+            out = std::move(first);
+            return Advance();
+        }
+        if (!Expect(TokenKind::kComma, "',' or ')'")) {
+            return false;
+        }
+        tuple.items.push_back(std::move(first));
+        while (token_.kind != TokenKind::kCloseParen) {
+            if (!ParseValue(depth + 1, tuple.items.emplace_back())) {
+                return false;
+            }
+            if (token_.kind != TokenKind::kComma) {
+                break;
+            }
+            if (!Advance()) {
+                return false;
+            }
+        }
+        if (!Close(TokenKind::kCloseParen, "',' or ')'")) {
+            return false;
+        }
+        out = std::move(tuple);
+        return true;
+    }
+
+    bool ParseDict(int depth, SettingValue& out) {
+        if (!Open(depth, '{')) {
+            return false;
+        }
+        DictBuilder dict;
+        bool first = true;
+        while (token_.kind != TokenKind::kCloseBrace) {
+            const std::size_t key_at = token_.begin;
+            SettingValue key;
+            SettingValue value;
+            if (!ParseValue(depth + 1, key)) {
+                return false;
+            }
+            if (first &&
+                (token_.kind == TokenKind::kComma || token_.kind == TokenKind::kCloseBrace)) {
+                return Fail(key_at, "sets are not supported");
+            }
+            first = false;
+            if (!Expect(TokenKind::kColon, "':'") || !ParseValue(depth + 1, value)) {
+                return false;
+            }
+            if (std::optional<std::string> fault = dict.Add(std::move(key), std::move(value))) {
+                return Fail(key_at, *fault);
+            }
+            if (token_.kind != TokenKind::kComma) {
+                break;
+            }
+            if (!Advance()) {
+                return false;
+            }
+        }
+        if (!Close(TokenKind::kCloseBrace, "',' or '}'")) {
+            return false;
+        }
+        out = dict.Take();
+        return true;
+    }
+
+    Lexer lexer_;
+    Token token_;
+    std::string error_;
+    std::vector<std::pair<char, std::size_t>> open_;  // brackets not yet closed, for messages
+};
+
+}  // namespace
+
+std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
+    // Python refuses source text holding a NUL before reading any of it.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        return LiteralError{"NUL character" + Where(text, nul)};
+    }
+    if (text.find('\r') != std::string_view::npos) {
+        const std::string normalized = NormalizeLineBreaks(text);
+        return Parser(normalized).Run();
+    }
+    return Parser(text).Run();
+}
+
+}  // namespace configini
