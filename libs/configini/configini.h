@@ -16,21 +16,22 @@
 namespace configini {
 
 class ConfigStoreError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
-using OptionMap = OrderedMap<SettingValue>;   // option name -> value, file order
-using SectionMap = OrderedMap<OptionMap>;     // section name -> options, file order
-using Registry = OrderedMap<SectionMap>;      // config name -> sections, load order
-using FileFacts = OrderedMap<SettingValue>;   // "path", "size", "last-modified"
+using OptionMap = OrderedMap<SettingValue>;  // option name -> value, file order
+using SectionMap = OrderedMap<OptionMap>;    // section name -> options, file order
+using Registry = OrderedMap<SectionMap>;     // config name -> sections, load order
+// "path", "size", "last-modified". A type of its own, so that a Lookup tells a config's facts
+// apart from a section's options, and the files registry apart from a config's sections.
+struct FileFacts : OrderedMap<SettingValue> {};
 using FilesRegistry = OrderedMap<FileFacts>;  // config name -> facts, load order
 
 // What get() and info() hand out: the registry's own maps and values, never copies. An empty
 // result (std::monostate) stands for the empty value.
-using Lookup = std::variant<std::monostate, const Registry*, const SectionMap*,
-                            const OptionMap*, const FilesRegistry*, const FileFacts*,
-                            const SettingValue*>;
+using Lookup = std::variant<std::monostate, const Registry*, const SectionMap*, const OptionMap*,
+                            const FilesRegistry*, const FileFacts*, const SettingValue*>;
 
 // Each throws ConfigStoreError with the texts the user sees in notices.
 bool load(std::string_view name, std::string_view path);
@@ -41,13 +42,11 @@ bool set(std::string_view name, std::string_view section, std::string_view optio
          SettingValue value);
 
 // An argument left out or given as "" counts as not given.
-Lookup get(std::string_view name = {}, std::string_view section = {},
-           std::string_view option = {});
+Lookup get(std::string_view name = {}, std::string_view section = {}, std::string_view option = {});
 Lookup info(std::string_view name = {}, std::string_view header = {});
 
 // The value of one option, or the empty value when the config, section or option is missing.
-const SettingValue& value(std::string_view name, std::string_view section,
-                          std::string_view option);
+const SettingValue& value(std::string_view name, std::string_view section, std::string_view option);
 
 // Empties both registries. For tests and tools that load many files in one process.
 void clear();

@@ -1,5 +1,45 @@
 #pragma once
 // Reads the INI dialect of config.ini from decoded text into sections of raw option texts.
+//
+// The dialect by example. This file:
+//
+//     # a comment; so is a line whose first non-blank character is ';'
+//     [DEFAULT]
+//     active = False
+//
+//     [path]
+//     GWLauncher = 'C:\\Games\\GW Launcher.exe'   # stays in the raw text
+//     list: [1,
+//         2,
+//
+//         3]
+//     [keepalive] trailing text is ignored
+//     Interval=60
+//
+// yields the section "path" with the options "gwlauncher" ("'C:\\Games\\GW Launcher.exe'   #
+// stays in the raw text") and "list" ("[1,\n2,\n\n3]"), the section "keepalive" with "interval"
+// ("60"), and the defaults "active" ("False"), which the store offers to both sections.
+//
+// The rules are those of Python 3.11's configparser.ConfigParser(strict=True,
+// interpolation=None):
+// - Blanks are tab, LF, VT, FF, CR, 0x1C-0x1F, space and no-break space; lines, names and
+//   values are stripped of them, and indentation is counted in them (one per character).
+// - A line ends at CR LF, LF or CR. A byte-order mark is ordinary text of the first line.
+// - A line is a comment when its stripped text begins with '#' or ';'. There are no comments
+//   at the end of a line.
+// - An option line splits at its first '=' or ':'. The name is stripped and lower-cased (ASCII,
+//   the Latin-1 capitals and Š Œ Ž Ÿ); the value is stripped and may be empty.
+// - A line indented deeper than the line that began the current option continues its value
+//   after a line break. Empty lines inside a value stay unless they hold a comment; empty
+//   lines at its end are dropped.
+// - The section DEFAULT may be opened more than once; another section named twice, or an
+//   option named twice in one section, is an error, reported at once.
+// - A line before the first header is an error, reported at once. Lines that are neither
+//   comment, header, option nor continuation are collected and reported together at the end.
+//
+// Where this reader differs from Python: a header's name ends at the first ']' that follows at
+// least one character ("[a]b]" is the section "a"; Python reads "a]b"). The blanks above are
+// all the whitespace that code page 1252 can produce, so the two agree on them.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 // so a section of a hundred thousand options loads in linear time.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +14,7 @@ namespace configini {
 
 template <typename T>
 class OrderedMap {
-public:
+  public:
     using Entry = std::pair<std::string, T>;
 
     // Adds the key at the end, or replaces the value in place when the key is there already.
@@ -28,17 +29,17 @@ public:
     }
 
     T* Find(std::string_view key) {
-        auto it = index_.find(std::string(key));
+        auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     const T* Find(std::string_view key) const {
-        auto it = index_.find(std::string(key));
+        auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
     bool Erase(std::string_view key) {
-        auto it = index_.find(std::string(key));
+        auto it = index_.find(key);
         if (it == index_.end()) {
             return false;
         }
@@ -67,9 +68,18 @@ public:
 
     bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
 
-private:
+  private:
+    // Transparent hashing lets Find take a string_view without building a std::string, which
+    // is most of the cost of loading a large file.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
 };
 
 }  // namespace configini

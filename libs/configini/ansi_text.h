@@ -1,0 +1,14 @@
+#pragma once
+// config.ini is text in the system's ANSI code page. Decoding it is the only place where that
+// code page matters: everything after works on UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace configini {
+
+// Bytes in the ANSI code page to UTF-8 (WTF-8 on Windows). Never fails: every byte decodes to
+// some character, as Windows itself decodes it.
+std::string DecodeAnsi(std::string_view bytes);
+
+}  // namespace configini

@@ -1,0 +1,39 @@
+// Outside Windows there is no system ANSI code page to ask; config.ini is taken as code page
+// 1252, the one that Windows uses for western languages.
+
+#include <array>
+
+#include "ansi_text.h"
+#include "wtf8.h"
+
+namespace configini {
+namespace {
+
+// 0x80-0x9F. The five bytes that code page 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) decode to the control characters of the same number, as MultiByteToWideChar does.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+}  // namespace
+
+std::string DecodeAnsi(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            out += byte;
+        } else if (c < 0xA0) {
+            wtf8::Append(out, kHighControls[c - 0x80]);
+        } else {
+            wtf8::Append(out, c);
+        }
+    }
+    return out;
+}
+
+}  // namespace configini

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "ini_reader.h"
+
+namespace configini {
+namespace {
+
+// A document as one line of text: "[section]name=value;..." with the defaults first as
+// "[DEFAULT]...", and line breaks inside values as "\n".
+std::string Render(const IniDocument& document) {
+    std::string out;
+    const auto options = [&out](const auto& list) {
+        for (const auto& [name, value] : list) {
+            out += name + "=" + value + ";";
+        }
+    };
+    if (!document.defaults.empty()) {
+        out += "[DEFAULT]";
+        options(document.defaults);
+    }
+    for (const RawSection& section : document.sections) {
+        out += "[" + section.name + "]";
+        options(section.options);
+    }
+    return out;
+}
+
+struct ReadCase {
+    std::string_view what;
+    std::string_view text;
+    std::string_view expected;  // Render() of the result, or "!" and a part of the error
+};
+
+void Check(const ReadCase& c) {
+    SCOPED_TRACE(std::string(c.what));
+    auto result = ReadIni(c.text);
+    if (c.expected.starts_with('!')) {
+        ASSERT_TRUE(std::holds_alternative<IniError>(result))
+            << "read as " << Render(std::get<IniDocument>(result));
+        EXPECT_NE(std::get<IniError>(result).description.find(c.expected.substr(1)),
+                  std::string::npos)
+            << std::get<IniError>(result).description;
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<IniDocument>(result))
+        << std::get<IniError>(result).description;
+    EXPECT_EQ(Render(std::get<IniDocument>(result)), c.expected);
+}
+
+TEST(IniReader, SplitsOptionLinesAtTheFirstDelimiter) {
+    const ReadCase cases[] = {
+        {"equals sign", "[s]\na=1", "[s]a=1;"},
+        {"colon", "[s]\na:1", "[s]a=1;"},
+        {"later equals signs stay in the value", "[s]\na = b = c", "[s]a=b = c;"},
+        {"colon before equals sign wins", "[s]\na : b = c", "[s]a=b = c;"},
+        {"equals sign before colon wins", "[s]\na = b : c", "[s]a=b : c;"},
+        {"inner blanks of a name stay", "[s]\nName With  Space = x", "[s]name with  space=x;"},
+        {"empty value", "[s]\na=", "[s]a=;"},
+        {"blank value", "[s]\na = \t ", "[s]a=;"},
+        {"a comment sign inside a value stays", "[s]\na=1 # c", "[s]a=1 # c;"},
+        {"a semicolon inside a value stays", "[s]\na=1 ; c", "[s]a=1 ; c;"},
+        {"percent and dollar are plain", "[s]\na=%(b)s $x", "[s]a=%(b)s $x;"},
+        {"an opening bracket alone makes an option name", "[s]\n[x=1", "[s][x=1;"},
+        {"an indented option right after a header", "[s]\n  a=1", "[s]a=1;"},
+        {"no name", "[s]\n=1", "!line 2"},
+        {"blank name", "[s]\n \t: 1", "!line 2"},
+        {"no delimiter", "[s]\njunk", "!line 2"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, LowerCasesOptionNamesLikePython) {
+    const ReadCase cases[] = {
+        {"ASCII", "[s]\nInterval=1", "[s]interval=1;"},
+        {"Latin-1 capitals", "[s]\n\xC3\x80\xC3\x89\xC3\x9E=1", "[s]\xC3\xA0\xC3\xA9\xC3\xBE=1;"},
+        {"the multiplication sign has no lower case", "[s]\n\xC3\x97=1", "[s]\xC3\x97=1;"},
+        {"S, OE and Z with hacek or ligature", "[s]\n\xC5\xA0\xC5\x92\xC5\xBD=1",
+         "[s]\xC5\xA1\xC5\x93\xC5\xBE=1;"},
+        {"Y with diaeresis becomes U+00FF", "[s]\n\xC5\xB8=1", "[s]\xC3\xBF=1;"},
+        {"lower-case letters and sharp s stay", "[s]\n\xC3\x9F\xC3\xA0=1",
+         "[s]\xC3\x9F\xC3\xA0=1;"},
+        {"values keep their case", "[s]\na=ABC", "[s]a=ABC;"},
+        {"the same name in two cases is a duplicate", "[s]\na=1\nA=2", "!'a'"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, ReadsSectionHeaders) {
+    const ReadCase cases[] = {
+        {"case is kept", "[KeepAlive]\na=1", "[KeepAlive]a=1;"},
+        {"inner and outer blanks", "  [ s ]  \na=1", "[ s ]a=1;"},
+        {"text after the header is ignored", "[s] trailing\na=1", "[s]a=1;"},
+        {"the name ends at the first closing bracket", "[a]b]\nx=1", "[a]x=1;"},
+        {"a closing bracket can be the one character", "[]]\nx=1", "[]]x=1;"},
+        {"a header that looks like an option", "[s]\n[x]=1", "[s][x]"},
+        {"empty brackets are no header", "[]\nx=1", "!line 1"},
+        {"empty brackets inside a section", "[s]\n[]", "!line 2"},
+        {"an unclosed bracket", "[s]\n[t", "!line 2"},
+        {"a section with no options", "[s]", "[s]"},
+        {"the same name in another case is another section", "[s]\n[S]", "[s][S]"},
+        {"a second header of one section", "[s]\na=1\n[t]\n[s]", "!'s'"},
+        {"lower-case default is an ordinary section", "[default]\na=1", "[default]a=1;"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, JoinsDeeperIndentedLinesToTheValue) {
+    const ReadCase cases[] = {
+        {"continuation lines", "[s]\na=1\n  2\n\t3", "[s]a=1\n2\n3;"},
+        {"empty lines inside stay", "[s]\na=1\n\n  2", "[s]a=1\n\n2;"},
+        {"empty lines at the end go", "[s]\na=1\n  2\n\n\n[t]", "[s]a=1\n2;[t]"},
+        {"comment lines inside are skipped", "[s]\na=1\n  # c\n; d\n  2", "[s]a=1\n2;"},
+        {"empty and comment lines mixed", "[s]\na=1\n\n# c\n \n  3", "[s]a=1\n\n\n3;"},
+        {"an empty first line", "[s]\na=\n  x", "[s]a=\nx;"},
+        {"a header indented under a value is text", "[s]\na=1\n  [t]", "[s]a=1\n[t];"},
+        {"an option indented under a value is text", "[s]\na=1\n  b=2", "[s]a=1\nb=2;"},
+        {"the same indentation starts an option", "[s]\n  a=1\n  b=2", "[s]a=1;b=2;"},
+        {"less indentation starts an option", "[s]\n  a=1\n b=2", "[s]a=1;b=2;"},
+        {"deeper than the option's own line", "[s]\n  a=1\n   b=2", "[s]a=1\nb=2;"},
+        {"nothing continues a header", "[s]\n  x", "!line 2"},
+        {"a bad line fails the read though a value follows", "[s]\na=1\nbad\n   2", "!line 3"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, TreatsPythonWhitespaceAsBlank) {
+    const ReadCase cases[] = {
+        {"tab, vertical tab and form feed",
+         "[s]\n\ta\x0b=\x0c"
+         "1\t",
+         "[s]a=1;"},
+        {"file, group, record and unit separators",
+         "[s]\n\x1c"
+         "a\x1d=\x1e"
+         "1\x1f",
+         "[s]a=1;"},
+        {"no-break space",
+         "[s]\n\xC2\xA0"
+         "a\xC2\xA0=\xC2\xA0"
+         "1\xC2\xA0",
+         "[s]a=1;"},
+        {"no-break space indents",
+         "[s]\na=1\n\xC2\xA0"
+         "b",
+         "[s]a=1\nb;"},
+        {"a letter ending in byte A0 is no blank", "[s]\na=\xC3\xA0", "[s]a=\xC3\xA0;"},
+        {"a blank-only line is empty", "[s]\na=1\n\x0c\x1c\n  2", "[s]a=1\n\n2;"},
+        {"other control characters are text", "[s]\na=\x01", "[s]a=\x01;"},
+        {"blanks around a header", "\x0b[s]\xC2\xA0\na=1", "[s]a=1;"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, EndsLinesAtCrLfLfOrCr) {
+    const ReadCase cases[] = {
+        {"CR LF", "[s]\r\na=1\r\n  2\r\n", "[s]a=1\n2;"},
+        {"CR", "[s]\ra=1\r  2\rb=3", "[s]a=1\n2;b=3;"},
+        {"CR CR is an empty line between", "[s]\na=1\r\r  2", "[s]a=1\n\n2;"},
+        {"LF CR is two line ends", "[s]\na=1\n\r  2", "[s]a=1\n\n2;"},
+        {"no line end at the end", "[s]\na=1", "[s]a=1;"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, KeepsDefaultOptionsApart) {
+    const ReadCase cases[] = {
+        {"defaults", "[DEFAULT]\nactive=False\n[s]\na=1", "[DEFAULT]active=False;[s]a=1;"},
+        {"DEFAULT opened twice", "[DEFAULT]\na=1\n[s]\n[DEFAULT]\nb=2", "[DEFAULT]a=1;b=2;[s]"},
+        {"one option twice in DEFAULT", "[DEFAULT]\na=1\n[DEFAULT]\na=2", "!'a'"},
+        {"an option both in DEFAULT and a section", "[DEFAULT]\na=1\n[s]\na=2",
+         "[DEFAULT]a=1;[s]a=2;"},
+        {"continuation in DEFAULT", "[DEFAULT]\na=1\n 2", "[DEFAULT]a=1\n2;"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, NeedsAHeaderBeforeTheFirstOption) {
+    const ReadCase cases[] = {
+        {"empty text", "", ""},
+        {"only blanks and comments", "\n  \n# c\n;d\n", ""},
+        {"comments before the header", "# c\n\n[s]\na=1", "[s]a=1;"},
+        {"an option before the header", "a=1\n[s]", "!line 1"},
+        {"a byte-order mark before the header", "\xEF\xBB\xBF[s]\na=1", "!line 1"},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF# c\n[s]", "!line 1"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, ReportsAllBadLinesTogether) {
+    auto result = ReadIni("[s]\njunk\na=1\nmore junk\n");
+    ASSERT_TRUE(std::holds_alternative<IniError>(result));
+    const std::string& description = std::get<IniError>(result).description;
+    EXPECT_NE(description.find("line 2: 'junk'"), std::string::npos) << description;
+    EXPECT_NE(description.find("line 4: 'more junk'"), std::string::npos) << description;
+}
+
+TEST(IniReader, ReportsADuplicateAtOnce) {
+    auto result = ReadIni("[s]\njunk\na=1\na=2\n");
+    ASSERT_TRUE(std::holds_alternative<IniError>(result));
+    const std::string& description = std::get<IniError>(result).description;
+    EXPECT_NE(description.find("line 4"), std::string::npos) << description;
+    EXPECT_NE(description.find("option 'a' in section 's' already exists"), std::string::npos)
+        << description;
+}
+
+}  // namespace
+}  // namespace configini
