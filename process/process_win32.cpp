@@ -1,7 +1,8 @@
 #include "process/process_win32.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <string>
 #include <utility>
