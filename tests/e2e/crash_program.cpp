@@ -2,8 +2,11 @@
 //   throw-runtime-error   an std::runtime_error escapes the main flow
 //   throw-int             an exception that is no std::exception escapes
 //   thread-throw          an exception escapes a second thread's entry function
-//   write-null            writes through a null pointer (access violation)
-//   read-null             reads through a null pointer (access violation)
+//   write-no-access       writes to a page that may not be touched (access violation)
+//   read-no-access        reads from such a page (access violation)
+//
+// The page is reserved on purpose rather than taken at address 0: Wine keeps the lowest
+// addresses mapped, so a null pointer there may read and write without a fault.
 
 #include <windows.h>
 
@@ -25,14 +28,18 @@ namespace deliberate {
     throw 42;
 }
 
-[[gnu::noinline]] void WriteNull() {
-    // volatile: the compiler may neither drop the store nor turn it into a trap instruction.
-    int* volatile pointer = nullptr;
+int* NoAccessPage() {
+    return static_cast<int*>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+}
+
+// volatile: the compiler may neither drop the access nor move it.
+[[gnu::noinline]] void WriteNoAccess() {
+    int* volatile pointer = NoAccessPage();
     *pointer = 1;
 }
 
-[[gnu::noinline]] int ReadNull() {
-    const int* volatile pointer = nullptr;
+[[gnu::noinline]] int ReadNoAccess() {
+    const int* volatile pointer = NoAccessPage();
     return *pointer;
 }
 
@@ -50,10 +57,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (mode == L"thread-throw") {
         std::thread worker(deliberate::ThrowRuntimeError);
         worker.join();
-    } else if (mode == L"write-null") {
-        deliberate::WriteNull();
-    } else if (mode == L"read-null") {
-        return deliberate::ReadNull();
+    } else if (mode == L"write-no-access") {
+        deliberate::WriteNoAccess();
+    } else if (mode == L"read-no-access") {
+        return deliberate::ReadNoAccess();
     }
     return 2;
 }
