@@ -60,7 +60,9 @@ class Parser {
             }
         }
         if (token_.kind != TokenKind::kEnd) {
-            Fail(token_.begin, "unexpected text after the value");
+            if (!IsOperator()) {
+                Fail(token_.begin, "unexpected text after the value");
+            }
             return Failure();
         }
         return value;
@@ -91,7 +93,23 @@ class Parser {
         return Advance();
     }
 
+    // A + or - after a value is arithmetic, or the second half of a complex number such as
+    // 1+2j, which the number's own description names better.
+    bool IsOperator() {
+        if (token_.kind != TokenKind::kPlus && token_.kind != TokenKind::kMinus) {
+            return false;
+        }
+        const std::size_t at = token_.begin;
+        if (Advance()) {
+            Fail(at, "arithmetic is not supported");
+        }
+        return true;
+    }
+
     bool Unexpected(std::string_view expected = {}) {
+        if (IsOperator()) {
+            return false;
+        }
         if (token_.kind == TokenKind::kEnd || token_.kind == TokenKind::kNewline) {
             if (!open_.empty()) {
                 const auto [bracket, at] = open_.back();

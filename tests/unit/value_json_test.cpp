@@ -1,0 +1,122 @@
+// The JSON form of settings values that configini_dump prints and the comparison with Python
+// reads back: one exact spelling per value, no spaces.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "value_json.h"
+
+namespace tools {
+namespace {
+
+using configini::Dict;
+using configini::List;
+using configini::SettingValue;
+using configini::Tuple;
+using namespace std::string_literals;
+
+struct Case {
+    SettingValue value;
+    std::string json;
+};
+
+void ExpectJson(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE("expected: " + c.json);
+        EXPECT_EQ(ValueToJson(c.value), c.json);
+    }
+}
+
+TEST(ValueJson, Scalars) {
+    ExpectJson({
+        {SettingValue(), R"({"t":"none"})"},
+        {SettingValue(true), R"({"t":"bool","v":true})"},
+        {SettingValue(false), R"({"t":"bool","v":false})"},
+        {SettingValue(std::int64_t{0}), R"({"t":"int","v":"0"})"},
+        {SettingValue(std::int64_t{60}), R"({"t":"int","v":"60"})"},
+        {SettingValue(std::int64_t{-5}), R"({"t":"int","v":"-5"})"},
+        {SettingValue(std::numeric_limits<std::int64_t>::max()),
+         R"({"t":"int","v":"9223372036854775807"})"},
+        {SettingValue(std::numeric_limits<std::int64_t>::min()),
+         R"({"t":"int","v":"-9223372036854775808"})"},
+        {SettingValue("abc"), R"({"t":"str","v":"abc"})"},
+        {SettingValue(""), R"({"t":"str","v":""})"},
+    });
+}
+
+TEST(ValueJson, FloatsInShortestRoundTripForm) {
+    ExpectJson({
+        {SettingValue(1.5), R"({"t":"float","v":"1.5"})"},
+        {SettingValue(0.1), R"({"t":"float","v":"0.1"})"},
+        {SettingValue(1.0), R"({"t":"float","v":"1"})"},
+        {SettingValue(0.0), R"({"t":"float","v":"0"})"},
+        {SettingValue(-0.0), R"({"t":"float","v":"-0"})"},
+        {SettingValue(-2.5), R"({"t":"float","v":"-2.5"})"},
+        {SettingValue(1e50), R"({"t":"float","v":"1e+50"})"},
+        {SettingValue(1e-7), R"({"t":"float","v":"1e-07"})"},
+        {SettingValue(5e-324), R"({"t":"float","v":"5e-324"})"},
+        {SettingValue(1.7976931348623157e308), R"({"t":"float","v":"1.7976931348623157e+308"})"},
+        {SettingValue(std::numeric_limits<double>::infinity()), R"({"t":"float","v":"inf"})"},
+        {SettingValue(-std::numeric_limits<double>::infinity()), R"({"t":"float","v":"-inf"})"},
+        {SettingValue(std::numeric_limits<double>::quiet_NaN()), R"({"t":"float","v":"nan"})"},
+        {SettingValue(-std::numeric_limits<double>::quiet_NaN()), R"({"t":"float","v":"nan"})"},
+    });
+}
+
+TEST(ValueJson, Containers) {
+    const SettingValue one(std::int64_t{1});
+    const SettingValue two(std::int64_t{2});
+    ExpectJson({
+        {SettingValue(List{}), R"({"t":"list","v":[]})"},
+        {SettingValue(Tuple{}), R"({"t":"tuple","v":[]})"},
+        {SettingValue(Dict{}), R"({"t":"dict","v":[]})"},
+        {SettingValue(List{one, two}),
+         R"({"t":"list","v":[{"t":"int","v":"1"},{"t":"int","v":"2"}]})"},
+        {SettingValue(Tuple{{one}}), R"({"t":"tuple","v":[{"t":"int","v":"1"}]})"},
+        {SettingValue(Dict{{{SettingValue("b"), one}, {SettingValue("a"), SettingValue()}}}),
+         R"({"t":"dict","v":[[{"t":"str","v":"b"},{"t":"int","v":"1"}],[{"t":"str","v":"a"},{"t":"none"}]]})"},
+        {SettingValue(
+             Dict{{{SettingValue(Tuple{{one, two}}), SettingValue(List{SettingValue(Dict{})})}}}),
+         R"({"t":"dict","v":[[{"t":"tuple","v":[{"t":"int","v":"1"},{"t":"int","v":"2"}]},{"t":"list","v":[{"t":"dict","v":[]}]}]]})"},
+        {SettingValue(List{SettingValue(List{SettingValue(List{})})}),
+         R"({"t":"list","v":[{"t":"list","v":[{"t":"list","v":[]}]}]})"},
+    });
+}
+
+TEST(ValueJson, StringEscapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"abc", R"("abc")"},
+        {"", R"("")"},
+        {"a\"b", R"("a\"b")"},
+        {"a\\b", R"("a\\b")"},
+        {"C:\\tools\\x.exe", R"("C:\\tools\\x.exe")"},
+        {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+        {"\a\v\x1F", R"("\u0007\u000b\u001f")"},
+        {"\0x"s, R"("\u0000x")"},
+        {"\x7F", "\"\x7F\""},
+        {"'/", R"("'/")"},
+        {"\u00E9\u20AC", "\"\u00E9\u20AC\""},
+        {"\U0001F600", "\"\U0001F600\""},
+        // Lone surrogates (WTF-8) go out as escapes, in lower-case hex.
+        {"\xED\xA0\x80", R"("\ud800")"},
+        {"\xED\xBF\xBF", R"("\udfff")"},
+        {"a\xED\xB0\x80z", R"("a\udc00z")"},
+        {"\xED\xA0\xBD\xED\xB8\x80", R"("\ud83d\ude00")"},
+        // Bytes that are not WTF-8 at all cannot be written as they are.
+        {"\xFF", "\"\xEF\xBF\xBD\""},
+        {"a\xC3", "\"a\xEF\xBF\xBD\""},
+    };
+    for (const auto& [text, json] : cases) {
+        SCOPED_TRACE("expected: " + json);
+        EXPECT_EQ(JsonString(text), json);
+        EXPECT_EQ(ValueToJson(SettingValue(text)), R"({"t":"str","v":)" + json + "}");
+    }
+}
+
+}  // namespace
+}  // namespace tools
