@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,13 @@
 #include "libs/configini/configini.h"
 
 namespace supervision {
+
+// Readable outcomes in failure messages.
+void PrintTo(StartOutcome outcome, std::ostream* out) {
+    constexpr const char* kNames[] = {"Started", "Failed", "Disabled"};
+    *out << kNames[static_cast<int>(outcome)];
+}
+
 namespace {
 
 using fakes::FakePlatform;
