@@ -19,12 +19,12 @@
 //    2]                                comment outside a text anywhere
 //
 // Where this differs from ast.literal_eval, on purpose:
-//   - A bare comma list (1, 2) without parentheses fails: tuples are written in parentheses.
+//   - A bare comma list such as 1, 2 fails: tuples are written in parentheses.
 //   - Integers must fit in 64 bits; -9223372036854775808 is the smallest.
 //   - Brackets nest at most 100 levels deep (grouping parentheses count too); the parser never
 //     recurses past that, so hostile input cannot exhaust the stack.
-//   - Bytes (b''), sets ({1}, set()), complex numbers (1j, 1+2j), the Ellipsis (...) and
-//     f-strings fail with a description naming the form.
+//   - Bytes (b''), sets ({1}, set()), complex numbers (1j, 1+2j) and the Ellipsis (...) fail
+//     with a description naming the form, as do f-strings (which Python refuses too).
 //   - \N{...} escapes fail: Unicode character names are not decoded.
 //   - Escapes may name lone surrogates; texts keep them as WTF-8, where a high surrogate
 //     directly followed by a low one is one code point (Python keeps two).
