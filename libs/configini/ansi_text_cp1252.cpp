@@ -23,11 +23,20 @@ constexpr std::array<char16_t, 32> kHighControls = {
 std::string DecodeAnsi(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x80) {
-            out += byte;
-        } else if (c < 0xA0) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        // ASCII, nearly all of a settings file, is copied in runs.
+        std::size_t run = at;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+            ++run;
+        }
+        out.append(bytes.substr(at, run - at));
+        if (run == bytes.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(bytes[run]);
+        at = run + 1;
+        if (c < 0xA0) {
             wtf8::Append(out, kHighControls[c - 0x80]);
         } else {
             wtf8::Append(out, c);

@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,18 +83,13 @@ void StoreSections(const IniDocument& document, std::string_view name, std::stri
     SectionMap& sections = CONFIGS().InsertOrAssign(name, SectionMap{});
     for (const RawSection& section : document.sections) {
         OptionMap& options = sections.InsertOrAssign(section.name, OptionMap{});
-        std::unordered_set<std::string_view> own;
-        if (!document.defaults.empty()) {
-            own.reserve(section.options.size());
-            for (const auto& [option, raw] : section.options) {
-                own.insert(option);
-            }
-        }
+        options.Reserve(section.options.size() + document.defaults.size());
         for (const auto& [option, raw] : section.options) {
             StoreOption(options, option, raw, section.name, name, path);
         }
+        // Every option of the section's own is in the map by now, and only those.
         for (const auto& [option, raw] : document.defaults) {
-            if (!own.contains(option)) {
+            if (!options.Contains(option)) {
                 StoreOption(options, option, raw, section.name, name, path);
             }
         }

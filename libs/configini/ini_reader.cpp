@@ -1,9 +1,9 @@
 #include "ini_reader.h"
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace configini {
@@ -102,9 +102,13 @@ class LineSplitter {
             return std::nullopt;
         }
         const std::size_t start = at_;
-        const std::size_t end = text_.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            at_ = text_.size();
+        // A plain loop: find_first_of with a set of two runs one memchr per character.
+        std::size_t end = start;
+        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') {
+            ++end;
+        }
+        if (end == text_.size()) {
+            at_ = end;
             return text_.substr(start);
         }
         at_ = end + 1;
@@ -201,17 +205,21 @@ class Reader {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
         document_.sections.push_back(RawSection{std::string(name), {}});
-        section_option_names_.emplace_back();
+        section_option_names_.clear();
         current_options_ = &document_.sections.back().options;
-        current_names_ = &section_option_names_.back();
+        current_names_ = &section_option_names_;
         current_section_ = name;
         return std::nullopt;
     }
 
     std::optional<IniError> ReadOption(std::string_view stripped, std::string_view line,
                                        std::size_t line_number) {
-        const std::size_t delimiter = stripped.find_first_of("=:");
-        if (delimiter == std::string_view::npos) {
+        std::size_t delimiter = 0;
+        while (delimiter < stripped.size() && stripped[delimiter] != '=' &&
+               stripped[delimiter] != ':') {
+            ++delimiter;
+        }
+        if (delimiter == stripped.size()) {
             AddBadLine(line, line_number);
             return std::nullopt;
         }
@@ -223,18 +231,28 @@ class Reader {
             pending_empty_lines_ = 0;
             return std::nullopt;
         }
-        std::string name = LowerName(raw_name);
+        const std::string_view name = StableLowerName(raw_name);
         if (!current_names_->insert(name).second) {
             const std::string_view section =
                 current_options_ == &document_.defaults ? kDefaultSection : current_section_;
             return IniError{LineError(line_number, "option " + Quote(name) + " in section " +
                                                        Quote(section) + " already exists")};
         }
-        current_options_->emplace_back(std::move(name),
+        current_options_->emplace_back(std::string(name),
                                        std::string(Strip(stripped.substr(delimiter + 1))));
         current_value_ = &current_options_->back().second;
         pending_empty_lines_ = 0;
         return std::nullopt;
+    }
+
+    // The lower-case name, as a view that lives as long as the reader: into the text when
+    // lower-casing changes nothing, which is the usual case, else into a stored copy.
+    std::string_view StableLowerName(std::string_view name) {
+        std::string lower = LowerName(name);
+        if (lower == name) {
+            return name;
+        }
+        return lowered_names_.emplace_back(std::move(lower));
     }
 
     void AddBadLine(std::string_view line, std::size_t line_number) {
@@ -245,13 +263,17 @@ class Reader {
     }
 
     IniDocument document_;
-    // Section names are views into the text being read, which outlives the reader.
+    // Names are views into the text being read, which outlives the reader, or into
+    // lowered_names_, whose elements never move.
     std::unordered_set<std::string_view> section_names_;
-    std::vector<std::unordered_set<std::string>> section_option_names_;
-    std::unordered_set<std::string> default_names_;
+    // A section other than DEFAULT cannot be opened twice, so only the current one's option
+    // names need keeping.
+    std::unordered_set<std::string_view> section_option_names_;
+    std::unordered_set<std::string_view> default_names_;
+    std::deque<std::string> lowered_names_;
 
     Options* current_options_ = nullptr;  // null before the first header
-    std::unordered_set<std::string>* current_names_ = nullptr;
+    std::unordered_set<std::string_view>* current_names_ = nullptr;
     std::string_view current_section_;
     std::string* current_value_ = nullptr;  // the option that a deeper line continues
     std::size_t pending_empty_lines_ = 0;

@@ -54,6 +54,11 @@ class OrderedMap {
         return true;
     }
 
+    void Reserve(std::size_t size) {
+        entries_.reserve(size);
+        index_.reserve(size);
+    }
+
     void Clear() {
         entries_.clear();
         index_.clear();
