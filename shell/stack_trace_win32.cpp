@@ -2,6 +2,9 @@
 
 #include <dbghelp.h>
 
+#include <utility>
+
+#include "coff_symbols.h"
 #include "failure_report.h"
 #include "module_path_win32.h"
 #include "wide_text_win32.h"
@@ -42,17 +45,57 @@ std::vector<std::uint64_t> Unwind(CONTEXT context, int skip) {
     return addresses;
 }
 
-FrameInfo Describe(std::uint64_t address, bool is_return_address) {
+std::string ReadWholeFile(const std::wstring& path) {
+    std::string bytes;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return bytes;
+    }
+    char buffer[1 << 16];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+// COFF function tables of the modules met in one trace, each read from disk once.
+class CoffCache {
+  public:
+    const std::vector<CoffFunction>& For(HMODULE module, const std::wstring& path) {
+        for (const auto& [known, functions] : tables_) {
+            if (known == module) {
+                return functions;
+            }
+        }
+        tables_.emplace_back(module, ReadCoffFunctions(ReadWholeFile(path)));
+        return tables_.back().second;
+    }
+
+  private:
+    std::vector<std::pair<HMODULE, std::vector<CoffFunction>>> tables_;
+};
+
+std::string Readable(const std::string& name) {
+    // Names from symbol tables of MinGW code arrive mangled.
+    return name.rfind("_Z", 0) == 0 ? Demangle(name.c_str()) : name;
+}
+
+FrameInfo Describe(std::uint64_t address, bool is_return_address, CoffCache& coff) {
     FrameInfo frame;
+    std::wstring module_path;
     frame.address = address;
     HMODULE module = nullptr;
     if (GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
             reinterpret_cast<LPCWSTR>(address), &module) &&
         module != nullptr) {
-        const std::wstring path = ModulePathWide(module);
-        const std::size_t slash = path.find_last_of(L"\\/");
-        frame.module = FromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
+        module_path = ModulePathWide(module);
+        const std::size_t slash = module_path.find_last_of(L"\\/");
+        frame.module =
+            FromWide(slash == std::wstring::npos ? module_path : module_path.substr(slash + 1));
         frame.module_offset = address - reinterpret_cast<std::uint64_t>(module);
     }
 
@@ -65,10 +108,16 @@ FrameInfo Describe(std::uint64_t address, bool is_return_address) {
     symbol->MaxNameLen = MAX_SYM_NAME;
     DWORD64 displacement = 0;
     if (SymFromAddr(GetCurrentProcess(), lookup, &displacement, symbol)) {
-        const std::string name(symbol->Name, symbol->NameLen);
-        // Names from the exe's own symbol table arrive mangled.
-        frame.symbol = name.rfind("_Z", 0) == 0 ? Demangle(name.c_str()) : name;
+        frame.symbol = Readable(std::string(symbol->Name, symbol->NameLen));
         frame.symbol_offset = address - symbol->Address;
+        return frame;
+    }
+    if (module != nullptr && !module_path.empty()) {
+        const auto rva = static_cast<std::uint32_t>(lookup - reinterpret_cast<DWORD64>(module));
+        if (const auto named = NearestFunction(coff.For(module, module_path), rva)) {
+            frame.symbol = Readable(named->name);
+            frame.symbol_offset = named->offset + (address - lookup);
+        }
     }
     return frame;
 }
@@ -88,14 +137,17 @@ std::vector<std::uint64_t> UnwindFrom(const CONTEXT& context) {
 
 std::vector<std::string> DescribeTrace(const std::vector<std::uint64_t>& addresses,
                                        bool first_is_instruction) {
-    // Symbols are a bonus: without dbghelp's tables every frame still shows module+offset.
+    // Names are a bonus: dbghelp first (system modules; DWARF under Wine), then the module's own
+    // COFF symbol table; without either every frame still shows module+offset.
     SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS);
     const bool symbols = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
 
+    CoffCache coff;
     std::vector<std::string> lines{std::string(kTraceHeading)};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        lines.push_back(FrameLine(static_cast<int>(index),
-                                  Describe(addresses[index], index > 0 || !first_is_instruction)));
+        lines.push_back(
+            FrameLine(static_cast<int>(index),
+                      Describe(addresses[index], index > 0 || !first_is_instruction, coff)));
     }
     if (symbols) {
         SymCleanup(GetCurrentProcess());

@@ -94,6 +94,7 @@ struct FailureCase {
     const char* description;
     const wchar_t* mode;
     const char* last_line_pattern;
+    const char* failing_function;  // must be named in the trace, with its module and offset
 };
 
 class FailureRecord : public ::testing::TestWithParam<FailureCase> {};
@@ -120,6 +121,15 @@ TEST_P(FailureRecord, IsAppendedBesideTheExeWithTraceKindAndMessage) {
         has_own_frame = has_own_frame || std::regex_match(report[at], own_frame);
     }
     EXPECT_TRUE(has_own_frame) << "no frame of the failing program in\n" << *log;
+    // The symbol table of the exe names our functions, so the place of the failure shows.
+    const std::string site = std::string(R"(tarrowind_crash_test\.exe\+0x[0-9a-f]+ )") +
+                             R"(\(anonymous namespace\)::deliberate::)" + c.failing_function +
+                             R"(\(\)\+0x[0-9a-f]+)";
+    bool names_the_site = false;
+    for (const std::string& line : report) {
+        names_the_site = names_the_site || std::regex_search(line, std::regex(site));
+    }
+    EXPECT_TRUE(names_the_site) << "no frame of " << c.failing_function << " in\n" << *log;
     EXPECT_TRUE(std::regex_match(report.back(), std::regex(c.last_line_pattern))) << report.back();
 }
 
@@ -127,17 +137,21 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FailureRecord,
     ::testing::Values(
         FailureCase{"RuntimeError", L"throw-runtime-error",
-                    "std::runtime_error: deliberate failure for the error log"},
+                    "std::runtime_error: deliberate failure for the error log",
+                    "ThrowRuntimeError"},
         FailureCase{"ExceptionOnAnotherThread", L"thread-throw",
-                    "std::runtime_error: deliberate failure for the error log"},
+                    "std::runtime_error: deliberate failure for the error log",
+                    "ThrowRuntimeError"},
         FailureCase{"ExceptionOfNoStdType", L"throw-int",
-                    R"(int: \(not derived from std::exception, no message\))"},
+                    R"(int: \(not derived from std::exception, no message\))", "ThrowInt"},
         FailureCase{"WriteAccessViolation", L"write-no-access",
                     R"(EXCEPTION_ACCESS_VIOLATION \(0xC0000005\): write to address 0x[0-9A-F]{16} )"
-                    R"(by the instruction at 0x[0-9A-F]{16})"},
+                    R"(by the instruction at 0x[0-9A-F]{16})",
+                    "WriteNoAccess"},
         FailureCase{"ReadAccessViolation", L"read-no-access",
                     R"(EXCEPTION_ACCESS_VIOLATION \(0xC0000005\): read of address 0x[0-9A-F]{16} )"
-                    R"(by the instruction at 0x[0-9A-F]{16})"}),
+                    R"(by the instruction at 0x[0-9A-F]{16})",
+                    "ReadNoAccess"}),
     [](const auto& info) { return std::string(info.param.description); });
 
 TEST(ErrorLog, TwoFailuresInSeparateRunsAppendTwoRecords) {
