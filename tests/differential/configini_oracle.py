@@ -520,8 +520,8 @@ def compare_values(path, expected_sections, ours, tally):
                 return
 
 
-def run_dump(dump, paths, raw):
-    command = [dump] + (["--raw"] if raw else []) + paths
+def run_dump(dump, paths, raw, via):
+    command = via + [dump] + (["--raw"] if raw else []) + paths
     done = subprocess.run(command, capture_output=True, timeout=600)
     lines = done.stdout.decode("utf-8", errors="surrogateescape").splitlines()
     if done.returncode not in (0, 1) or len(lines) != len(paths):
@@ -545,6 +545,9 @@ def main():
     parser.add_argument("--raw-only", action="store_true",
                         help="compare only the INI dialect, not the values")
     parser.add_argument("--show", type=int, default=20, help="mismatches to print")
+    parser.add_argument("--via", default="",
+                        help="command that runs configini_dump, e.g. the Wine loader for the "
+                             "Windows build")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -567,8 +570,9 @@ def main():
     paths = list(texts)
     for start in range(0, len(paths), args.batch):
         batch = paths[start:start + args.batch]
-        raw_results = run_dump(args.dump, batch, raw=True)
-        value_results = [] if args.raw_only else run_dump(args.dump, batch, raw=False)
+        raw_results = run_dump(args.dump, batch, True, args.via.split())
+        value_results = [] if args.raw_only else run_dump(args.dump, batch, False,
+                                                          args.via.split())
         for i, path in enumerate(batch):
             tally.files += 1
             expected = compare_raw(path, texts[path], raw_results[i], tally)
