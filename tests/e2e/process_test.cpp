@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -187,6 +189,46 @@ TEST_F(ProcessServices, ATaskkillBesideTheCallerOrInItsFolderNeverRuns) {
 
     EXPECT_TRUE(WaitFor([] { return !Listed("PtVictim.exe"); }));
     EXPECT_TRUE(JournalOf("taskkill.exe").empty());
+}
+
+// A measure of how many handles this process holds. Wine answers GetProcessHandleCount with 0,
+// so instead many handles are opened at once: new handles fill the free slots from the bottom,
+// so the highest of them sits above every slot in use, and each leaked handle pushes it up.
+std::uintptr_t HandleHighWater() {
+    std::vector<HANDLE> probes;
+    for (int i = 0; i < 512; ++i) {
+        probes.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    }
+    std::uintptr_t highest = 0;
+    for (HANDLE probe : probes) {
+        highest = std::max(highest, reinterpret_cast<std::uintptr_t>(probe));
+        CloseHandle(probe);
+    }
+    return highest;
+}
+
+// The program runs for weeks: no listing, start or taskkill run may leave a handle behind.
+TEST_F(ProcessServices, ListingsStartsAndKillsLeaveNoHandlesBehind) {
+    std::wstring folder = Folder(L"handles");
+    Place(L"standin.exe", folder, "PtHandles.exe");
+    // Warm up whatever the system keeps open after a first call.
+    Start(folder, "PtHandles.exe");
+    process::GetRunningProcessNames();
+    process::SilentKillProcess("PtHandles.exe");
+    ASSERT_TRUE(WaitFor([] { return !Listed("PtHandles.exe"); }));
+
+    const std::uintptr_t before = HandleHighWater();
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i) {
+        Start(folder, "PtHandles.exe");
+        process::GetRunningProcessNames();
+        process::GetRunningProcessNames(std::string_view("PtHandles.exe"));
+        process::StartProgram(Utf8(folder), "PtNotThere.exe");
+        process::SilentKillProcess("PtHandles.exe");
+    }
+    const std::uintptr_t after = HandleHighWater();
+    // Handle values step by 4; allow a few slots for what the system opens on its own.
+    EXPECT_LT(after, before + 4 * (kRounds / 2)) << std::hex << before << " -> " << after;
 }
 
 }  // namespace
