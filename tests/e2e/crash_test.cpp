@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -96,6 +97,10 @@ struct FailureCase {
     const char* last_line_pattern;
     const char* failing_function;  // must be named in the trace, with its module and offset
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.description;
+}
 
 class FailureRecord : public ::testing::TestWithParam<FailureCase> {};
 

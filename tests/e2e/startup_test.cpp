@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,10 @@ struct HomeCase {
     const wchar_t* label;
     const char* description;
 };
+
+void PrintTo(const HomeCase& c, std::ostream* out) {
+    *out << c.description;
+}
 
 class MissingConfig : public ::testing::TestWithParam<HomeCase> {};
 
@@ -79,6 +84,10 @@ struct MalformedCase {
     const char* config;
     const char* store_message_start;  // after "<store verb> config 'config' at '<path>'"
 };
+
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    *out << c.description;
+}
 
 class MalformedConfig : public ::testing::TestWithParam<MalformedCase> {};
 
