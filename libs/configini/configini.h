@@ -2,6 +2,20 @@
 // The settings store: INI files read into one process-wide registry, each under a name the
 // caller chooses, every option's text turned into a typed SettingValue.
 //
+// load(name, path) reads the file in the system's ANSI code page (ansi_text.h), splits it into
+// sections and raw option texts by the INI dialect (ini_reader.h, which shows it by example),
+// and parses each raw text as a literal (literal_parser.h: which literal forms are accepted and
+// where they differ from Python). Sections keep file order; each section's own options come
+// first, then the DEFAULT section's options that it lacks. A literal that fails ends the load
+// but leaves the options stored before it in place, without marking the name loaded.
+//
+// A path that exists but cannot be opened (a folder, a file locked by another program) loads
+// as a config without sections: the caller then finds its options missing and says so.
+//
+// Two registries back the operations: CONFIGS (name -> sections -> options -> value) and FILES
+// (name -> "path", "size", "last-modified"); a name is loaded exactly when FILES has it.
+// Nothing is ever written back to a file.
+//
 // The registry is written during start-up only; afterwards it is read from two threads, so it
 // has no lock.
 

@@ -1,5 +1,6 @@
 #include "ini_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -95,17 +96,22 @@ std::string LowerName(std::string_view name) {
 // One line of the text at a time, without its line end.
 class LineSplitter {
   public:
-    explicit LineSplitter(std::string_view text) : text_(text) {}
+    explicit LineSplitter(std::string_view text) : text_(text), next_lf_(text.find('\n')) {}
 
     std::optional<std::string_view> Next() {
         if (at_ >= text_.size()) {
             return std::nullopt;
         }
         const std::size_t start = at_;
-        // A plain loop: find_first_of with a set of two runs one memchr per character.
-        std::size_t end = start;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') {
-            ++end;
+        // Two memchr scans: find_first_of("\r\n") would run one per character. The next LF is
+        // remembered, so that a file with CR line ends is not searched to its end per line.
+        if (next_lf_ < start) {
+            next_lf_ = text_.find('\n', start);
+        }
+        std::size_t end = std::min(next_lf_, text_.size());
+        const std::size_t cr = text_.substr(0, end).find('\r', start);
+        if (cr != std::string_view::npos) {
+            end = cr;
         }
         if (end == text_.size()) {
             at_ = end;
@@ -121,6 +127,7 @@ class LineSplitter {
   private:
     std::string_view text_;
     std::size_t at_ = 0;
+    std::size_t next_lf_;  // npos when there is none after at_
 };
 
 std::string Quote(std::string_view text) {

@@ -19,12 +19,14 @@ class OrderedMap {
 
     // Adds the key at the end, or replaces the value in place when the key is there already.
     T& InsertOrAssign(std::string_view key, T value) {
-        if (T* found = Find(key)) {
-            *found = std::move(value);
-            return *found;
+        // One hash look-up for both cases: loading adds nearly every key only once.
+        const auto [it, added] = index_.try_emplace(std::string(key), entries_.size());
+        if (!added) {
+            T& found = entries_[it->second].second;
+            found = std::move(value);
+            return found;
         }
-        index_.emplace(std::string(key), entries_.size());
-        entries_.emplace_back(std::string(key), std::move(value));
+        entries_.emplace_back(it->first, std::move(value));
         return entries_.back().second;
     }
 
