@@ -5,9 +5,9 @@
 //
 // Notice text read back: MessageBoxW shows "\n" as a line break, and GetDlgItemTextW on the
 // box's text control returns the text exactly as it was passed, "\n" and all (checked under
-// Wine; on Windows the static control keeps its text as given too). NoticeText returns that
-// text converted to UTF-8 with "\r\n" folded to "\n", so tests compare against the program's
-// own texts either way.
+// Wine: "a\nb\r\nc" reads back unchanged). NoticeText returns that text converted to UTF-8
+// with any "\r\n" folded to "\n", so tests compare against the program's own texts whichever
+// form a system hands back.
 
 #include <windows.h>
 
