@@ -6,6 +6,12 @@ foreach(test ini_reader_test ansi_text_test configini_test)
     gtest_discover_tests(${test})
 endforeach()
 
+if(TARGET configini_dump_lib)
+    add_executable(configini_dump_test ${CMAKE_CURRENT_LIST_DIR}/configini_dump_test.cpp)
+    target_link_libraries(configini_dump_test PRIVATE configini_dump_lib GTest::gtest_main)
+    gtest_discover_tests(configini_dump_test)
+endif()
+
 find_package(Python3 3.11 COMPONENTS Interpreter)
 if(TARGET configini_dump AND Python3_FOUND)
     add_test(NAME configini_differential

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "configini.h"
+#include "configini_dump.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DumpTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("configini_dump_test_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        configini::clear();
+    }
+    void TearDown() override {
+        configini::clear();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path folder_;
+};
+
+struct DumpCase {
+    std::string what;
+    std::string file;
+    std::string line;  // "%p" stands for the path
+};
+
+TEST_F(DumpTool, PrintsOneJsonLinePerFile) {
+    const DumpCase cases[] = {
+        {"sections, options and values in order",
+         "[path]\nUmod = 'C:\\\\u\\\\uMod.exe'\n[keepalive]\ninterval = 2.5\nactive = True\n",
+         R"({"ok":true,"sections":[["path",[["umod",{"t":"str","v":"C:\\u\\uMod.exe"}]]],)"
+         R"(["keepalive",[["interval",{"t":"float","v":"2.5"}],)"
+         R"(["active",{"t":"bool","v":true}]]]]})"},
+        {"no sections", "# nothing\n", R"({"ok":true,"sections":[]})"},
+        {"a failing value", "[s]\na =\n",
+         R"({"ok":false,"message":"Unable to get option 'a' at section 's' in config '%p' at '%p': )"},
+        {"a failing file", "a = 1\n",
+         R"({"ok":false,"message":"Unable to read config '%p' at '%p': )"},
+    };
+    for (const DumpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        configini::clear();
+        const std::string path = Write("config.ini", c.file);
+        std::string expected = c.line;
+        for (std::size_t at; (at = expected.find("%p")) != std::string::npos;) {
+            expected.replace(at, 2, path);
+        }
+        std::ostringstream out;
+        const int status = DumpConfigs({path}, DumpMode::kValues, out);
+        EXPECT_TRUE(out.str().starts_with(expected)) << out.str();
+        EXPECT_TRUE(out.str().ends_with("}\n")) << out.str();
+        EXPECT_EQ(status, expected.starts_with(R"({"ok":true)") ? 0 : 1);
+    }
+}
+
+TEST_F(DumpTool, FailsWhenAnyFileFails) {
+    const std::string good = Write("good.ini", "[s]\na = 1\n");
+    const std::string missing = (folder_ / "missing.ini").string();
+    std::ostringstream out;
+    EXPECT_EQ(DumpConfigs({good, missing, good}, DumpMode::kValues, out), 1);
+    std::istringstream lines(out.str());
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) {
+        got.push_back(line);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], R"({"ok":true,"sections":[["s",[["a",{"t":"int","v":"1"}]]]]})");
+    EXPECT_EQ(got[1], R"({"ok":false,"message":"Config ')" + missing + "' is not found at '" +
+                          missing + R"('."})");
+    // The same argument again is the same name again.
+    EXPECT_EQ(got[2], R"({"ok":false,"message":"Config ')" + good + "' is already loaded at '" +
+                          good + R"('."})");
+}
+
+TEST_F(DumpTool, RawModePrintsTheTextsBeforeParsing) {
+    const std::string path = Write("config.ini", "[DEFAULT]\nd = x y\n[s]\nA = not a literal\n");
+    std::ostringstream out;
+    EXPECT_EQ(RunDumpTool({"--raw", path}, out, out), 0);
+    EXPECT_EQ(out.str(), R"({"ok":true,"sections":[["s",[["a",{"t":"str","v":"not a literal"}],)"
+                         R"(["d",{"t":"str","v":"x y"}]]]]})"
+                         "\n");
+}
+
+TEST_F(DumpTool, ExplainsItsUsageWithoutFiles) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunDumpTool({}, out, err), 2);
+    EXPECT_EQ(RunDumpTool({"--raw"}, out, err), 2);
+    EXPECT_TRUE(out.str().empty());
+    EXPECT_NE(err.str().find("usage: configini_dump"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tools
