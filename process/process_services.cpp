@@ -1,5 +1,7 @@
 #include "process/process_services.h"
 
+#include <utility>
+
 namespace process {
 
 void RecordProcess(ProcessSnapshot& snapshot, std::string_view image_name, std::uint32_t pid,
@@ -10,6 +12,21 @@ void RecordProcess(ProcessSnapshot& snapshot, std::string_view image_name, std::
     auto [it, inserted] = snapshot.try_emplace(std::string(image_name), pid);
     if (!inserted) {
         it->second = pid;
+    }
+}
+
+Listing CollectListing(const std::function<EnumerationStep()>& next,
+                       std::optional<std::string_view> only) {
+    ProcessSnapshot snapshot;
+    for (;;) {
+        EnumerationStep step = next();
+        if (auto* process = std::get_if<ListedProcess>(&step)) {
+            RecordProcess(snapshot, process->image_name, process->pid, only);
+        } else if (auto* failure = std::get_if<ListingFailure>(&step)) {
+            return std::move(*failure);
+        } else {
+            return snapshot;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // executable, compared exactly, case included) and, for each name, one process id.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,19 @@ struct StartFailure {
 
 // Nothing when the program was started.
 using StartResult = std::optional<StartFailure>;
+
+// One step of walking the process list: a process, the end of the list, or a failure.
+struct ListedProcess {
+    std::string image_name;
+    std::uint32_t pid = 0;
+};
+struct EndOfList {};
+using EnumerationStep = std::variant<ListedProcess, EndOfList, ListingFailure>;
+
+// Walks the list through `next` until its end and gathers the snapshot (with `only`, of that
+// image name alone). A failure at any step discards what was gathered and is returned instead.
+Listing CollectListing(const std::function<EnumerationStep()>& next,
+                       std::optional<std::string_view> only);
 
 // Records one listed process into `snapshot`. With `only` given, processes of other image names
 // are left out, so a narrow listing holds at most that one name.

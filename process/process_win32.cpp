@@ -98,22 +98,25 @@ Listing GetRunningProcessNames(std::optional<std::string_view> name) {
         return ListingFailure{DescribeError("CreateToolhelp32Snapshot", GetLastError())};
     }
     PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    ProcessSnapshot snapshot;
-    BOOL more = Process32FirstW(snapshot_handle.get(), &entry);
-    const char* call = "Process32FirstW";
-    while (more) {
-        // szExeFile is the image name alone; Windows terminates it within the array.
-        RecordProcess(snapshot, Narrow(entry.szExeFile), entry.th32ProcessID, name);
+    bool first = true;
+    auto next = [&]() -> EnumerationStep {
         entry.dwSize = sizeof(entry);
-        more = Process32NextW(snapshot_handle.get(), &entry);
-        call = "Process32NextW";
-    }
-    DWORD error = GetLastError();
-    if (error != ERROR_NO_MORE_FILES) {
-        return ListingFailure{DescribeError(call, error)};
-    }
-    return snapshot;
+        const char* call = first ? "Process32FirstW" : "Process32NextW";
+        BOOL more = first ? Process32FirstW(snapshot_handle.get(), &entry)
+                          : Process32NextW(snapshot_handle.get(), &entry);
+        first = false;
+        if (!more) {
+            // The end of the list is reported as this error, not as a failure.
+            DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_FILES) {
+                return EndOfList{};
+            }
+            return ListingFailure{DescribeError(call, error)};
+        }
+        // szExeFile is the image name alone, terminated within the array.
+        return ListedProcess{Narrow(entry.szExeFile), entry.th32ProcessID};
+    };
+    return CollectListing(next, name);
 }
 
 StartResult StartProgram(std::string_view folder, std::string_view name) {

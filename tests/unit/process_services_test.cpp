@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +53,51 @@ TEST(RecordProcess, NarrowListingKeepsOnlyTheExactName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SnapshotOf(kTable, std::string_view(c.name)), c.expected);
+    }
+}
+
+// Feeds the steps in order, then the end of the list.
+std::function<EnumerationStep()> StepsOf(std::vector<EnumerationStep> steps) {
+    auto at = std::make_shared<std::size_t>(0);
+    return [steps = std::move(steps), at]() -> EnumerationStep {
+        if (*at < steps.size()) {
+            return steps[(*at)++];
+        }
+        return EndOfList{};
+    };
+}
+
+TEST(CollectListing, GathersEveryProcessUntilTheEndOfTheList) {
+    Listing listing = CollectListing(
+        StepsOf({ListedProcess{"a.exe", 1}, ListedProcess{"b.exe", 2}, ListedProcess{"a.exe", 3},
+                 EndOfList{}, ListedProcess{"after-end.exe", 4}}),
+        std::nullopt);
+    EXPECT_EQ(listing, Listing(ProcessSnapshot{{"a.exe", 3}, {"b.exe", 2}}));
+    EXPECT_EQ(CollectListing(StepsOf({}), std::nullopt), Listing(ProcessSnapshot{}));
+    EXPECT_EQ(CollectListing(StepsOf({ListedProcess{"a.exe", 1}, ListedProcess{"b.exe", 2}}),
+                             std::string_view("b.exe")),
+              Listing(ProcessSnapshot{{"b.exe", 2}}));
+}
+
+TEST(CollectListing, AFailureAtAnyStepDiscardsWhatWasGathered) {
+    struct Case {
+        const char* behaviour;
+        std::vector<EnumerationStep> steps;
+        std::optional<std::string_view> only;
+    };
+    const Case cases[] = {
+        {"at the first step", {ListingFailure{"first failed"}}, std::nullopt},
+        {"after some processes",
+         {ListedProcess{"a.exe", 1}, ListedProcess{"b.exe", 2}, ListingFailure{"first failed"}},
+         std::nullopt},
+        {"in a narrow listing that already found its name",
+         {ListedProcess{"a.exe", 1}, ListingFailure{"first failed"}, ListedProcess{"c.exe", 3}},
+         std::string_view("a.exe")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        EXPECT_EQ(CollectListing(StepsOf(c.steps), c.only),
+                  Listing(ListingFailure{"first failed"}));
     }
 }
 
