@@ -67,12 +67,16 @@ void AppendToLog(const std::string& text) {
     CloseHandle(file);
 }
 
-// Writes the record and ends the process. A second failure on another thread meanwhile
-// waits for the first record to be written and the process to end.
-[[noreturn]] void ReportAndEnd(const std::vector<std::string>& report, UINT exit_code) {
+// Writes the record and ends the process.
+// Only the first failure is recorded. A second one on another thread meanwhile waits for that
+// record to be written and the process to end.
+void ClaimTheReport() {
     if (g_reporting.exchange(true)) {
         Sleep(INFINITE);
     }
+}
+
+[[noreturn]] void ReportAndEnd(const std::vector<std::string>& report, UINT exit_code) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_s(&local, &now);
@@ -99,10 +103,35 @@ std::string CurrentExceptionLine() {
 }
 
 [[noreturn]] void OnTerminate() {
+    ClaimTheReport();
     // Skips this handler and std::terminate; the throw site follows.
     std::vector<std::string> report = DescribeTrace(CaptureStack(1), false);
     report.push_back(CurrentExceptionLine());
     ReportAndEnd(report, kTerminateExitCode);
+}
+
+struct StructuredFailure {
+    EXCEPTION_RECORD record;
+    CONTEXT context;
+};
+
+// Static rather than on the failing thread's stack, which may be all but used up.
+StructuredFailure g_structured_failure;
+
+DWORD WINAPI ReportStructuredFailure(void* data) {
+    const auto& failure = *static_cast<const StructuredFailure*>(data);
+    const EXCEPTION_RECORD& record = failure.record;
+    std::optional<std::uint64_t> operation;
+    std::optional<std::uint64_t> address;
+    if (record.NumberParameters >= 2) {
+        operation = record.ExceptionInformation[0];
+        address = record.ExceptionInformation[1];
+    }
+    std::vector<std::string> report = DescribeTrace(UnwindFrom(failure.context), true);
+    report.push_back(
+        StructuredFailureLine(record.ExceptionCode, operation, address,
+                              reinterpret_cast<std::uint64_t>(record.ExceptionAddress)));
+    ReportAndEnd(report, record.ExceptionCode);
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
@@ -111,17 +140,21 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
         (record.ExceptionFlags & EXCEPTION_NONCONTINUABLE) == 0) {
         return EXCEPTION_CONTINUE_EXECUTION;
     }
-    std::optional<std::uint64_t> operation;
-    std::optional<std::uint64_t> address;
-    if (record.NumberParameters >= 2) {
-        operation = record.ExceptionInformation[0];
-        address = record.ExceptionInformation[1];
+    ClaimTheReport();
+    g_structured_failure.record = record;
+    g_structured_failure.context = *pointers->ContextRecord;
+    // After a stack overflow this thread has only a few kilobytes left: too little for symbol
+    // look-ups. A fresh thread with a stack of its own writes the report, reading the failed
+    // thread's stack from the saved context.
+    const HANDLE reporter =
+        CreateThread(nullptr, 1 << 20, ReportStructuredFailure, &g_structured_failure, 0, nullptr);
+    if (reporter != nullptr) {
+        WaitForSingleObject(reporter, INFINITE);
+    } else {
+        ReportStructuredFailure(&g_structured_failure);
     }
-    std::vector<std::string> report = DescribeTrace(UnwindFrom(*pointers->ContextRecord), true);
-    report.push_back(
-        StructuredFailureLine(record.ExceptionCode, operation, address,
-                              reinterpret_cast<std::uint64_t>(record.ExceptionAddress)));
-    ReportAndEnd(report, record.ExceptionCode);
+    TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
@@ -132,6 +165,10 @@ void InstallErrorLogHook(const Info& info) {
     // No "program has stopped working" box from the system, nor its error box for a missing
     // disk: the hook's record replaces them.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    // Room for the filter below when this thread's stack overflows: by default only the guard
+    // page is left, too little even to hand the failure to another thread.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
     std::set_terminate(OnTerminate);
     SetUnhandledExceptionFilter(OnUnhandledException);
 }

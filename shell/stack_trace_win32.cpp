@@ -52,10 +52,15 @@ std::string ReadWholeFile(const std::wstring& path) {
     if (file == INVALID_HANDLE_VALUE) {
         return bytes;
     }
-    char buffer[1 << 16];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
+    // Straight into the heap: the thread that reports may have little stack left.
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30)) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+            got = 0;
+        }
+        bytes.resize(got);
     }
     CloseHandle(file);
     return bytes;
