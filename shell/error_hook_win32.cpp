@@ -23,7 +23,7 @@ namespace shell {
 
 namespace {
 
-// What MinGW's libgcc raises for every C++ throw on x64 ('GCC' in ASCII). When no frame takes
+// What MinGW's libgcc raises for every C++ throw on x64 ("GCC " in ASCII). When no frame takes
 // the throw, the system hands it to the unhandled-exception filter; the C runtime's own
 // filter continues it, libgcc's throw then returns, and libstdc++ calls std::terminate with
 // the exception still live and the stack not yet unwound. Ours must do the same.

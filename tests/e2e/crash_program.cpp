@@ -1,5 +1,6 @@
 // Test-only: fails on purpose after Info has installed the error-log hook.
 //   throw-runtime-error   an std::runtime_error escapes the main flow
+//   throw-non-ascii       its message holds letters beyond ASCII (UTF-8 inside, as always)
 //   throw-int             an exception that is no std::exception escapes
 //   thread-throw          an exception escapes a second thread's entry function
 //   write-no-access       writes to a page that may not be touched (access violation)
@@ -22,6 +23,12 @@ namespace deliberate {
 
 [[gnu::noinline]] void ThrowRuntimeError() {
     throw std::runtime_error("deliberate failure for the error log");
+}
+
+[[gnu::noinline]] void ThrowNonAscii() {
+    throw std::runtime_error(
+        "deliberate failure: Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x82\xAC");
 }
 
 [[gnu::noinline]] void ThrowInt() {
@@ -52,6 +59,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring_view mode = argc > 1 ? argv[1] : L"";
     if (mode == L"throw-runtime-error") {
         deliberate::ThrowRuntimeError();
+    } else if (mode == L"throw-non-ascii") {
+        deliberate::ThrowNonAscii();
     } else if (mode == L"throw-int") {
         deliberate::ThrowInt();
     } else if (mode == L"thread-throw") {

@@ -147,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ExceptionOnAnotherThread", L"thread-throw",
                     "std::runtime_error: deliberate failure for the error log",
                     "ThrowRuntimeError"},
+        // The log is in the ANSI code page (1252 here): UTF-8 "Größe €" arrives as its bytes.
+        FailureCase{"MessageInTheAnsiCodePage", L"throw-non-ascii",
+                    "std::runtime_error: deliberate failure: Gr\xF6\xDF"
+                    "e \x80",
+                    "ThrowNonAscii"},
         FailureCase{"ExceptionOfNoStdType", L"throw-int",
                     R"(int: \(not derived from std::exception, no message\))", "ThrowInt"},
         FailureCase{"WriteAccessViolation", L"write-no-access",
