@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -130,6 +131,57 @@ class LineSplitter {
     std::size_t next_lf_;  // npos when there is none after at_
 };
 
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+// The option names of one section, for finding duplicates: an open-addressing table of
+// positions in the section's own list, so that a large file costs no allocation per name.
+class NameIndex {
+  public:
+    bool Contains(const Options& options, std::string_view name) const {
+        if (slots_.empty()) {
+            return false;
+        }
+        for (std::size_t i = Hash(name);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == kEmpty) {
+                return false;
+            }
+            if (options[slots_[i]].first == name) {
+                return true;
+            }
+        }
+    }
+
+    // Takes in options.back(), which must not be there yet.
+    void AddLast(const Options& options) {
+        if ((options.size() + 1) * 2 > slots_.size()) {
+            slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
+            for (std::size_t position = 0; position + 1 < options.size(); ++position) {
+                Place(options, position);
+            }
+        }
+        Place(options, options.size() - 1);
+    }
+
+    void Clear() { slots_.clear(); }
+
+  private:
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    std::size_t Hash(std::string_view name) const {
+        return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+    }
+
+    void Place(const Options& options, std::size_t position) {
+        std::size_t i = Hash(options[position].first);
+        while (slots_[i] != kEmpty) {
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = static_cast<std::uint32_t>(position);
+    }
+
+    std::vector<std::uint32_t> slots_;  // a power of two in size, at most half full
+};
+
 std::string Quote(std::string_view text) {
     std::string out = "'";
     out += text;
@@ -159,8 +211,6 @@ class Reader {
     }
 
   private:
-    using Options = std::vector<std::pair<std::string, std::string>>;
-
     std::optional<IniError> ReadLine(std::string_view line, std::size_t line_number) {
         std::size_t indent = 0;
         const std::string_view stripped = StripRight(StripLeft(line, &indent));
@@ -212,7 +262,7 @@ class Reader {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
         document_.sections.push_back(RawSection{std::string(name), {}});
-        section_option_names_.clear();
+        section_option_names_.Clear();
         current_options_ = &document_.sections.back().options;
         current_names_ = &section_option_names_;
         current_section_ = name;
@@ -238,28 +288,19 @@ class Reader {
             pending_empty_lines_ = 0;
             return std::nullopt;
         }
-        const std::string_view name = StableLowerName(raw_name);
-        if (!current_names_->insert(name).second) {
+        std::string name = LowerName(raw_name);
+        if (current_names_->Contains(*current_options_, name)) {
             const std::string_view section =
                 current_options_ == &document_.defaults ? kDefaultSection : current_section_;
             return IniError{LineError(line_number, "option " + Quote(name) + " in section " +
                                                        Quote(section) + " already exists")};
         }
-        current_options_->emplace_back(std::string(name),
+        current_options_->emplace_back(std::move(name),
                                        std::string(Strip(stripped.substr(delimiter + 1))));
+        current_names_->AddLast(*current_options_);
         current_value_ = &current_options_->back().second;
         pending_empty_lines_ = 0;
         return std::nullopt;
-    }
-
-    // The lower-case name, as a view that lives as long as the reader: into the text when
-    // lower-casing changes nothing, which is the usual case, else into a stored copy.
-    std::string_view StableLowerName(std::string_view name) {
-        std::string lower = LowerName(name);
-        if (lower == name) {
-            return name;
-        }
-        return lowered_names_.emplace_back(std::move(lower));
     }
 
     void AddBadLine(std::string_view line, std::size_t line_number) {
@@ -270,17 +311,15 @@ class Reader {
     }
 
     IniDocument document_;
-    // Names are views into the text being read, which outlives the reader, or into
-    // lowered_names_, whose elements never move.
+    // Section names are views into the text being read, which outlives the reader.
     std::unordered_set<std::string_view> section_names_;
     // A section other than DEFAULT cannot be opened twice, so only the current one's option
-    // names need keeping.
-    std::unordered_set<std::string_view> section_option_names_;
-    std::unordered_set<std::string_view> default_names_;
-    std::deque<std::string> lowered_names_;
+    // names need an index.
+    NameIndex section_option_names_;
+    NameIndex default_names_;
 
     Options* current_options_ = nullptr;  // null before the first header
-    std::unordered_set<std::string_view>* current_names_ = nullptr;
+    NameIndex* current_names_ = nullptr;
     std::string_view current_section_;
     std::string* current_value_ = nullptr;  // the option that a deeper line continues
     std::size_t pending_empty_lines_ = 0;
