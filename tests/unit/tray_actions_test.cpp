@@ -1,0 +1,462 @@
+#include "tray/tray_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "libs/configini/configini.h"
+#include "tray/tray_menu.h"
+
+namespace tray {
+namespace {
+
+using fakes::FakePlatform;
+using fakes::StartCall;
+using supervision::Slot;
+using supervision::SupervisorState;
+
+class NoIcon final : public TrayIcon {
+  public:
+    bool Start() override { return true; }
+    void Stop() override {}
+};
+
+// Every tool sits in C:\Tools and starts from there.
+const std::string kPaths =
+    "gwlauncher = r'C:\\Tools\\Launcher.exe'\n"
+    "gwtoolbox = r'C:\\Tools\\Toolbox.exe'\n"
+    "opentexmod = r'C:\\Tools\\TexMod.exe'\n"
+    "umod = r'C:\\Tools\\uMod.exe'\n";
+const std::array<std::optional<std::string>, 4> kAllKnown = {"Launcher.exe", "Toolbox.exe",
+                                                             "TexMod.exe", "uMod.exe"};
+const std::vector<std::string> kAllPrograms = {"C:\\Tools\\Launcher.exe", "C:\\Tools\\Toolbox.exe",
+                                               "C:\\Tools\\TexMod.exe", "C:\\Tools\\uMod.exe"};
+
+const std::string kRestartedAll = "INFO: Restarted all executables.";
+const std::string kListingFailed = "ERROR: Cannot get process list.\nno snapshot today.";
+const std::string kUmodMissing =
+    "WARNING: Umod path doesn't exists.\nPlease enter a valid Umod path.";
+const std::string kToolboxStart =
+    "WARNING: Unable to start GWToolBox from the path in 'config.ini'.\n"
+    "Please check 'config.ini' for GWToolBox.";
+
+void LoadConfig(const std::string& paths, const std::string& settings) {
+    const std::string file = ::testing::TempDir() + "tarrowind_tray_config.ini";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << "[path]\n" << paths << "\n[settings]\n" << settings;
+    }
+    configini::clear();
+    ASSERT_TRUE(configini::load("config", file));
+}
+
+struct ActionCase {
+    const char* behaviour;
+    Action action;
+    bool with_tray = true;
+    std::string paths = kPaths;
+    std::string settings = "";
+    std::array<std::optional<std::string>, 4> slots = kAllKnown;
+    std::vector<std::string> latest = {};   // the loop's last full listing
+    std::vector<std::string> running = {};  // what runs right now
+    std::vector<std::string> programs = kAllPrograms;
+    int failing_listings = 0;
+    bool starts_fail = false;
+
+    std::vector<std::string> notices = {};
+    std::vector<std::string> kills = {};
+    std::vector<StartCall> starts = {};
+    bool force = false;
+    bool exited = false;
+    std::vector<std::string> running_after = {};  // in the order they were listed
+};
+
+std::vector<std::string> RunningNames(FakePlatform& platform) {
+    std::vector<std::string> names;
+    const process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
+    for (const auto& [name, pid] : std::get<process::ProcessSnapshot>(listing)) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+const ActionCase kActionCases[] = {
+    // --- Restart all
+    {.behaviour = "restart all ends the running tools in supervision order and asks for a pass",
+     .action = &GUI_RestartAll,
+     .running = {"uMod.exe", "explorer.exe", "TexMod.exe", "Toolbox.exe", "Launcher.exe"},
+     .notices = {kRestartedAll},
+     .kills = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"},
+     .force = true,
+     .running_after = {"explorer.exe"}},
+    {.behaviour = "restart all with nothing running ends nothing and still asks for a pass",
+     .action = &GUI_RestartAll,
+     .running = {"explorer.exe"},
+     .notices = {kRestartedAll},
+     .force = true,
+     .running_after = {"explorer.exe"}},
+    {.behaviour = "restart all without a tray is silent",
+     .action = &GUI_RestartAll,
+     .with_tray = false,
+     .running = {"Launcher.exe", "uMod.exe"},
+     .kills = {"Launcher.exe", "uMod.exe"},
+     .force = true},
+    {.behaviour = "restart all leaves a tool alone whose image name is not known yet",
+     .action = &GUI_RestartAll,
+     .slots = {"Launcher.exe", std::nullopt, "TexMod.exe", ""},
+     .running = {"Launcher.exe", "Toolbox.exe", "uMod.exe"},
+     .notices = {kRestartedAll},
+     .kills = {"Launcher.exe"},
+     .force = true,
+     .running_after = {"Toolbox.exe", "uMod.exe"}},
+    {.behaviour = "restart all whose listing fails ends nothing and asks for no pass",
+     .action = &GUI_RestartAll,
+     .running = {"Launcher.exe"},
+     .failing_listings = 1,
+     .notices = {kListingFailed},
+     .running_after = {"Launcher.exe"}},
+    {.behaviour = "restart all shows a failed listing even without a tray",
+     .action = &GUI_RestartAll,
+     .with_tray = false,
+     .running = {"Launcher.exe"},
+     .failing_listings = 1,
+     .notices = {kListingFailed},
+     .running_after = {"Launcher.exe"}},
+
+    // --- single restarts
+    {.behaviour = "a running tool is ended and started again at once, though the loop's last "
+                  "listing still shows it",
+     .action = &GUI_RestartGWToolbox,
+     .latest = {"Launcher.exe", "Toolbox.exe"},
+     .running = {"Launcher.exe", "Toolbox.exe"},
+     .notices = {"INFO: Restarted GW Toolbox."},
+     .kills = {"Toolbox.exe"},
+     .starts = {{"C:\\Tools", "Toolbox.exe"}},
+     .running_after = {"Launcher.exe", "Toolbox.exe"}},
+    {.behaviour = "a tool that is not running is only started",
+     .action = &GUI_RestartGWLauncher,
+     .latest = {"Launcher.exe"},
+     .running = {"explorer.exe"},
+     .notices = {"INFO: Restarted GW Launcher."},
+     .starts = {{"C:\\Tools", "Launcher.exe"}},
+     .running_after = {"explorer.exe", "Launcher.exe"}},
+    {.behaviour = "OpenTexMod is named as the tray names it",
+     .action = &GUI_RestartOpenTexmod,
+     .running = {"TexMod.exe"},
+     .notices = {"INFO: Restarted OpenTexMod."},
+     .kills = {"TexMod.exe"},
+     .starts = {{"C:\\Tools", "TexMod.exe"}},
+     .running_after = {"TexMod.exe"}},
+    {.behaviour = "a single restart without a tray ends and starts silently",
+     .action = &GUI_RestartUMod,
+     .with_tray = false,
+     .running = {"uMod.exe"},
+     .kills = {"uMod.exe"},
+     .starts = {{"C:\\Tools", "uMod.exe"}},
+     .running_after = {"uMod.exe"}},
+    {.behaviour = "a tool whose image name is not known is not specified",
+     .action = &GUI_RestartGWToolbox,
+     .slots = {"Launcher.exe", std::nullopt, "TexMod.exe", "uMod.exe"},
+     .running = {"Toolbox.exe"},
+     .notices = {"WARNING: GW Toolbox seems to not be specified."},
+     .running_after = {"Toolbox.exe"}},
+    {.behaviour = "a tool switched off by an empty path is not specified and nothing else happens",
+     .action = &GUI_RestartGWToolbox,
+     .paths = "gwlauncher = r'C:\\Tools\\Launcher.exe'\ngwtoolbox = ''\n",
+     .slots = {"Launcher.exe", std::nullopt, std::nullopt, std::nullopt},
+     .running = {"Launcher.exe"},
+     .notices = {"WARNING: GW Toolbox seems to not be specified."},
+     .running_after = {"Launcher.exe"}},
+    {.behaviour = "an image name that is the empty text counts as not specified",
+     .action = &GUI_RestartGWLauncher,
+     .slots = {"", std::nullopt, std::nullopt, std::nullopt},
+     .notices = {"WARNING: GW Launcher seems to not be specified."}},
+    {.behaviour = "an unknown tool without a tray shows nothing at all",
+     .action = &GUI_RestartOpenTexmod,
+     .with_tray = false,
+     .slots = {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+     .running = {"TexMod.exe"},
+     .running_after = {"TexMod.exe"}},
+    {.behaviour = "a failed listing ends a single restart before anything is ended",
+     .action = &GUI_RestartUMod,
+     .running = {"uMod.exe"},
+     .failing_listings = 1,
+     .notices = {kListingFailed},
+     .running_after = {"uMod.exe"}},
+    {.behaviour = "uMod whose file has gone is ended, warned about, and still reported restarted",
+     .action = &GUI_RestartUMod,
+     .running = {"uMod.exe"},
+     .programs = {"C:\\Tools\\Launcher.exe"},
+     .notices = {kUmodMissing, "INFO: Restarted uMod."},
+     .kills = {"uMod.exe"}},
+    {.behaviour = "a start that fails shows the start procedure's notice, then the restart's",
+     .action = &GUI_RestartGWToolbox,
+     .running = {"Toolbox.exe"},
+     .starts_fail = true,
+     .notices = {kToolboxStart, "INFO: Restarted GW Toolbox."},
+     .kills = {"Toolbox.exe"},
+     .starts = {{"C:\\Tools", "Toolbox.exe"}}},
+    {.behaviour = "with the uMod workaround on, restarting the launcher between a kill and the "
+                  "next pass starts the launcher itself and leaves uMod alone",
+     .action = &GUI_RestartGWLauncher,
+     .settings = "umod_cant_start_gwlauncher_workaround = True\n",
+     .latest = {"Launcher.exe", "uMod.exe"},
+     .running = {"Launcher.exe", "uMod.exe"},
+     .notices = {"INFO: Restarted GW Launcher."},
+     .kills = {"Launcher.exe"},
+     .starts = {{"C:\\Tools", "Launcher.exe"}},
+     .running_after = {"uMod.exe", "Launcher.exe"}},
+    {.behaviour = "with the uMod workaround on, restart all ends uMod with the others",
+     .action = &GUI_RestartAll,
+     .settings = "umod_cant_start_gwlauncher_workaround = True\n",
+     .running = {"Launcher.exe", "uMod.exe"},
+     .notices = {kRestartedAll},
+     .kills = {"Launcher.exe", "uMod.exe"},
+     .force = true},
+
+    // --- the em-dash rows
+    {.behaviour = "an em-dash row does nothing at all",
+     .action = &GUI_DoNothing,
+     .running = {"Launcher.exe", "uMod.exe"},
+     .running_after = {"Launcher.exe", "uMod.exe"}},
+
+    // --- quit
+    {.behaviour = "quit with close_all_executables_on_exit on ends the running tools, then the "
+                  "loop",
+     .action = &GUI_OnExit,
+     .settings = "close_all_executables_on_exit = True\n",
+     .running = {"uMod.exe", "Launcher.exe", "TexMod.exe", "Toolbox.exe", "explorer.exe"},
+     .kills = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"},
+     .exited = true,
+     .running_after = {"explorer.exe"}},
+    {.behaviour = "quit with it on ends only the tools whose image names are known",
+     .action = &GUI_OnExit,
+     .settings = "close_all_executables_on_exit = True\n",
+     .slots = {"Launcher.exe", std::nullopt, std::nullopt, "uMod.exe"},
+     .running = {"Launcher.exe", "Toolbox.exe"},
+     .kills = {"Launcher.exe"},
+     .exited = true,
+     .running_after = {"Toolbox.exe"}},
+    {.behaviour = "quit with it off leaves the tools running",
+     .action = &GUI_OnExit,
+     .settings = "close_all_executables_on_exit = False\n",
+     .running = {"Launcher.exe", "uMod.exe"},
+     .exited = true,
+     .running_after = {"Launcher.exe", "uMod.exe"}},
+    {.behaviour = "quit without the option leaves the tools running",
+     .action = &GUI_OnExit,
+     .running = {"Launcher.exe"},
+     .exited = true,
+     .running_after = {"Launcher.exe"}},
+    {.behaviour = "quit whose listing fails tells so and still ends the loop",
+     .action = &GUI_OnExit,
+     .settings = "close_all_executables_on_exit = True\n",
+     .running = {"Launcher.exe"},
+     .failing_listings = 1,
+     .notices = {kListingFailed},
+     .exited = true,
+     .running_after = {"Launcher.exe"}},
+    {.behaviour = "quit without a tray behaves the same",
+     .action = &GUI_OnExit,
+     .with_tray = false,
+     .settings = "close_all_executables_on_exit = 1\n",
+     .running = {"TexMod.exe"},
+     .kills = {"TexMod.exe"},
+     .exited = true},
+};
+
+class ActionTable : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(ActionTable, DoesWhatTheEntrySays) {
+    const ActionCase& c = GetParam();
+    LoadConfig(c.paths, c.settings);
+    FakePlatform platform;
+    platform.AddDirectory("C:\\Tools");
+    for (const std::string& program : c.programs) {
+        platform.AddProgram(program);
+    }
+    std::uint32_t pid = 100;
+    for (const std::string& name : c.running) {
+        platform.AddProcess(name, pid++);
+    }
+    if (c.starts_fail) {
+        platform.FailStarts("refused");
+    }
+    SupervisorState state;
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+        state.SetImageName(static_cast<Slot>(i), c.slots[i]);
+    }
+    process::ProcessSnapshot latest;
+    for (const std::string& name : c.latest) {
+        latest.emplace(name, 1);
+    }
+    state.SetProcessNameList(latest);
+    if (c.failing_listings > 0) {
+        platform.FailListings(c.failing_listings, "no snapshot today");
+    }
+
+    NoIcon icon;
+    c.action(c.with_tray ? &icon : nullptr, platform, state);
+
+    EXPECT_EQ(platform.Notices(), c.notices);
+    EXPECT_EQ(platform.Kills(), c.kills);
+    EXPECT_EQ(platform.Starts(), c.starts);
+    EXPECT_EQ(state.FORCE.load(), c.force);
+    EXPECT_EQ(state.EXITED.load(), c.exited);
+    EXPECT_FALSE(state.INITIALIZED.load());
+    std::vector<std::string> running_after = c.running_after;
+    std::sort(running_after.begin(), running_after.end());
+    EXPECT_EQ(RunningNames(platform), running_after);
+    // The slots follow the settings; an action never forgets a known name.
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+        if (c.slots[i] && !c.slots[i]->empty()) {
+            EXPECT_TRUE(state.ImageName(static_cast<Slot>(i)).has_value()) << "slot " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ActionTable, ::testing::ValuesIn(kActionCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.behaviour)) {
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return std::to_string(info.index) + "_" + name.substr(0, 60);
+                         });
+
+// Values of close_all_executables_on_exit as written in config.ini, and whether quitting ends
+// the running tool.
+TEST(QuitSwitch, EndsTheToolsExactlyWhenTheValueIsTrue) {
+    struct SwitchCase {
+        const char* written;
+        bool ends_tools;
+    };
+    const SwitchCase cases[] = {
+        {"True", true},   {"False", false}, {"None", false}, {"0", false},  {"0.0", false},
+        {"''", false},    {"[]", false},    {"()", false},   {"{}", false}, {"1", true},
+        {"-2", true},     {"0.5", true},    {"'no'", true},  {"[0]", true}, {"(0,)", true},
+        {"{0: 0}", true}, {"' '", true},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        LoadConfig(kPaths, std::string("close_all_executables_on_exit = ") + c.written + "\n");
+        FakePlatform platform;
+        platform.AddProcess("Toolbox.exe", 7);
+        SupervisorState state;
+        state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+        GUI_OnExit(nullptr, platform, state);
+        EXPECT_EQ(platform.Kills(), c.ends_tools ? std::vector<std::string>{"Toolbox.exe"}
+                                                 : std::vector<std::string>{});
+        EXPECT_TRUE(state.EXITED.load());
+        EXPECT_TRUE(platform.Notices().empty());
+    }
+}
+
+// A platform that fails in one operation, the way a broken system call surfaces.
+class FailingPlatform final : public supervision::Platform {
+  public:
+    enum class Where { Listing, Kill, Start };
+    FailingPlatform(FakePlatform& inner, Where where, bool unknown)
+        : inner_(inner), where_(where), unknown_(unknown) {}
+
+    void ShowNotice(std::string_view text) override { inner_.ShowNotice(text); }
+    process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override {
+        Fail(Where::Listing);
+        return inner_.GetRunningProcessNames(name);
+    }
+    process::StartResult StartProgram(std::string_view folder, std::string_view name) override {
+        Fail(Where::Start);
+        return inner_.StartProgram(folder, name);
+    }
+    void SilentKillProcess(std::string_view exe) override {
+        Fail(Where::Kill);
+        inner_.SilentKillProcess(exe);
+    }
+    bool IsDirectory(std::string_view path) override { return inner_.IsDirectory(path); }
+    bool Exists(std::string_view path) override { return inner_.Exists(path); }
+    void Sleep(int seconds) override { inner_.Sleep(seconds); }
+
+  private:
+    void Fail(Where where) {
+        if (where != where_) {
+            return;
+        }
+        if (unknown_) {
+            throw 42;
+        }
+        throw std::runtime_error("The system refused: access denied");
+    }
+
+    FakePlatform& inner_;
+    Where where_;
+    bool unknown_;
+};
+
+TEST(ActionFailures, AreShownAsErrorNoticesAndNeverLeaveTheAction) {
+    struct FailureCase {
+        const char* behaviour;
+        Action action;
+        FailingPlatform::Where where;
+        bool unknown;
+        bool exited;
+    };
+    const FailureCase cases[] = {
+        {"restart all, listing", &GUI_RestartAll, FailingPlatform::Where::Listing, false, false},
+        {"restart all, kill", &GUI_RestartAll, FailingPlatform::Where::Kill, false, false},
+        {"restart all, unknown", &GUI_RestartAll, FailingPlatform::Where::Kill, true, false},
+        {"single restart, listing", &GUI_RestartGWToolbox, FailingPlatform::Where::Listing, false,
+         false},
+        {"single restart, kill", &GUI_RestartUMod, FailingPlatform::Where::Kill, false, false},
+        {"single restart, start", &GUI_RestartGWLauncher, FailingPlatform::Where::Start, true,
+         false},
+        {"quit, listing", &GUI_OnExit, FailingPlatform::Where::Listing, false, true},
+        {"quit, kill", &GUI_OnExit, FailingPlatform::Where::Kill, true, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        LoadConfig(kPaths, "close_all_executables_on_exit = True\n");
+        FakePlatform fake;
+        fake.AddDirectory("C:\\Tools");
+        for (const std::string& program : kAllPrograms) {
+            fake.AddProgram(program);
+        }
+        fake.AddProcess("Launcher.exe", 1);
+        fake.AddProcess("Toolbox.exe", 2);
+        fake.AddProcess("uMod.exe", 3);
+        FailingPlatform platform(fake, c.where, c.unknown);
+        SupervisorState state;
+        for (std::size_t i = 0; i < kAllKnown.size(); ++i) {
+            state.SetImageName(static_cast<Slot>(i), kAllKnown[i]);
+        }
+        NoIcon icon;
+        EXPECT_NO_THROW(c.action(&icon, platform, state));
+        const std::vector<std::string> notices = fake.Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], c.unknown ? "ERROR: The tray action failed for an unknown reason."
+                                        : "ERROR: The system refused: access denied");
+        EXPECT_FALSE(state.FORCE.load());
+        EXPECT_EQ(state.EXITED.load(), c.exited);
+    }
+}
+
+TEST(SessionEnd, EndsTheLoopWithoutEndingAnyTool) {
+    LoadConfig(kPaths, "close_all_executables_on_exit = True\n");
+    FakePlatform platform;
+    platform.AddProcess("Launcher.exe", 1);
+    SupervisorState state;
+    state.SetImageName(Slot::GW_LAUNCHER_EXE, "Launcher.exe");
+    OnSessionEnd(state);
+    EXPECT_TRUE(state.EXITED.load());
+    EXPECT_TRUE(platform.Kills().empty());
+    EXPECT_TRUE(platform.ListingRequests().empty());
+    EXPECT_TRUE(platform.Notices().empty());
+}
+
+}  // namespace
+}  // namespace tray

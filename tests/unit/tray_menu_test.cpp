@@ -1,0 +1,107 @@
+#include "tray/tray_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "libs/configini/configini.h"
+#include "tray/tray_actions.h"
+
+namespace tray {
+namespace {
+
+TEST(TrayMenu, ListsTheEightEntriesInOrderWithIdentifiersOneToEight) {
+    const std::string dashes =
+        "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94"
+        "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94";
+    struct Expected {
+        int id;
+        std::string label;
+        Action action;
+    };
+    const std::vector<Expected> expected = {
+        {1, "Restart all", &GUI_RestartAll},
+        {2, dashes, &GUI_DoNothing},
+        {3, "Restart GW Launcher", &GUI_RestartGWLauncher},
+        {4, "Restart GW Toolbox", &GUI_RestartGWToolbox},
+        {5, "Restart OpenTexmod", &GUI_RestartOpenTexmod},
+        {6, "Restart uMod", &GUI_RestartUMod},
+        {7, dashes, &GUI_DoNothing},
+        {8, "Quit", &GUI_OnExit},
+    };
+    const auto& entries = MenuEntries();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(entries[i].id, expected[i].id);
+        EXPECT_EQ(std::string(entries[i].label), expected[i].label);
+        EXPECT_EQ(entries[i].action, expected[i].action);
+        ASSERT_TRUE(EntryOf(expected[i].id).has_value());
+        EXPECT_EQ(EntryOf(expected[i].id)->action, expected[i].action);
+    }
+}
+
+TEST(TrayMenu, UnknownIdentifiersHaveNoEntry) {
+    for (int id : {0, -1, 9, 100, 0x10001}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(EntryOf(id).has_value());
+    }
+}
+
+class NoIcon final : public TrayIcon {
+  public:
+    bool Start() override { return true; }
+    void Stop() override {}
+};
+
+// What running one command identifier does to the shared state, with nothing configured and
+// nothing running: only the flags and the tray's own fate tell the commands apart.
+TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit) {
+    configini::clear();
+    struct CommandCase {
+        int id;
+        bool force;
+        bool exited;
+        AfterCommand after;
+        std::vector<std::string> notices;
+    };
+    const CommandCase cases[] = {
+        {1, true, false, AfterCommand::KeepRunning, {"INFO: Restarted all executables."}},
+        {2, false, false, AfterCommand::KeepRunning, {}},
+        {3,
+         false,
+         false,
+         AfterCommand::KeepRunning,
+         {"WARNING: GW Launcher seems to not be specified."}},
+        {4,
+         false,
+         false,
+         AfterCommand::KeepRunning,
+         {"WARNING: GW Toolbox seems to not be specified."}},
+        {5,
+         false,
+         false,
+         AfterCommand::KeepRunning,
+         {"WARNING: OpenTexMod seems to not be specified."}},
+        {6, false, false, AfterCommand::KeepRunning, {"WARNING: uMod seems to not be specified."}},
+        {7, false, false, AfterCommand::KeepRunning, {}},
+        {8, false, true, AfterCommand::EndTray, {}},
+        {0, false, false, AfterCommand::KeepRunning, {}},
+        {9, false, false, AfterCommand::KeepRunning, {}},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        fakes::FakePlatform platform;
+        supervision::SupervisorState state;
+        NoIcon icon;
+        EXPECT_EQ(RunCommand(c.id, &icon, platform, state), c.after);
+        EXPECT_EQ(state.FORCE.load(), c.force);
+        EXPECT_EQ(state.EXITED.load(), c.exited);
+        EXPECT_EQ(platform.Notices(), c.notices);
+    }
+}
+
+}  // namespace
+}  // namespace tray

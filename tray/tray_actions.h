@@ -1,0 +1,43 @@
+#pragma once
+// What the tray's menu entries do. Each action is handed the tray that called it, or nothing:
+// with a tray it reports its outcome in an "INFO: " or "WARNING: " notice, without one it shows
+// only "ERROR: " notices (the start procedure still shows its own). An action returns once its
+// notices have been dismissed, and no failure leaves it: one that arises inside is shown as an
+// "ERROR: " notice.
+
+#include "supervision/platform.h"
+#include "supervision/supervisor_state.h"
+#include "tray/tray_icon.h"
+
+namespace tray {
+
+// Ends every known tool that runs and asks the loop for a pass, which starts them again in
+// order.
+void GUI_RestartAll(TrayIcon* tray, supervision::Platform& platform,
+                    supervision::SupervisorState& state);
+
+// Ends one tool and starts it again at once, from a fresh listing.
+void GUI_RestartGWLauncher(TrayIcon* tray, supervision::Platform& platform,
+                           supervision::SupervisorState& state);
+void GUI_RestartGWToolbox(TrayIcon* tray, supervision::Platform& platform,
+                          supervision::SupervisorState& state);
+void GUI_RestartOpenTexmod(TrayIcon* tray, supervision::Platform& platform,
+                           supervision::SupervisorState& state);
+void GUI_RestartUMod(TrayIcon* tray, supervision::Platform& platform,
+                     supervision::SupervisorState& state);
+
+// The em-dash rows of the menu.
+void GUI_DoNothing(TrayIcon* tray, supervision::Platform& platform,
+                   supervision::SupervisorState& state);
+
+// The quit entry: ends the tools first when close_all_executables_on_exit is on, then tells
+// the loop to end. The loop is told even when ending the tools failed, so that a quit always
+// ends the program.
+void GUI_OnExit(TrayIcon* tray, supervision::Platform& platform,
+                supervision::SupervisorState& state);
+
+// Windows is closing the session: the loop is told to end, and the tools are left alone,
+// since Windows ends them itself and a tool started now would only hold up the shutdown.
+void OnSessionEnd(supervision::SupervisorState& state);
+
+}  // namespace tray
