@@ -6,10 +6,12 @@
 // Paths and names are UTF-8 (WTF-8 where a name holds a lone surrogate). Relative paths are
 // taken against the program's current folder.
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "process/process_services.h"
+#include "supervision/supervisor_state.h"
 
 namespace supervision {
 
@@ -34,6 +36,14 @@ class Platform {
 
     // Whole seconds of plain sleep.
     virtual void Sleep(int seconds) = 0;
+
+    // Waits `length` (nothing: without end), ending early once `state` holds a request that
+    // `wake_on` names. The real wait needs nothing of the system beyond the standard library,
+    // so it is the default; the tests' fake lets virtual time pass instead.
+    virtual void Wait(SupervisorState& state, std::optional<std::chrono::seconds> length,
+                      WakeOn wake_on) {
+        state.WaitForRequest(length, wake_on);
+    }
 };
 
 }  // namespace supervision

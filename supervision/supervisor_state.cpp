@@ -28,4 +28,24 @@ void SupervisorState::SetProcessNameList(process::Listing listing) {
     }
 }
 
+void SupervisorState::RequestPass() {
+    {
+        std::lock_guard lock(wake_mutex_);
+        FORCE.store(true);
+    }
+    wake_.notify_all();
+}
+
+void SupervisorState::RequestExit() {
+    {
+        std::lock_guard lock(wake_mutex_);
+        EXITED.store(true);
+    }
+    wake_.notify_all();
+}
+
+bool SupervisorState::Requested(WakeOn wake_on) const {
+    return EXITED.load() || (wake_on == WakeOn::ExitOrPass && FORCE.load());
+}
+
 }  // namespace supervision

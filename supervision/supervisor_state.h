@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,10 @@ namespace supervision {
 enum class Slot : std::size_t { GW_LAUNCHER_EXE, GW_TOOLBOX_EXE, OPENTEXMOD_EXE, UMOD_EXE };
 inline constexpr std::size_t kSlotCount = 4;
 
+// What ends a wait early: a quit alone (the short pauses inside a pass, which must leave a
+// restart request for the wait between passes), or a quit or a restart request.
+enum class WakeOn { Exit, ExitOrPass };
+
 class SupervisorState {
   public:
     // The tool's image name, or nothing until a start procedure has split its path (or when
@@ -30,16 +36,30 @@ class SupervisorState {
     std::optional<process::Listing> ProcessNameList() const;
     void SetProcessNameList(process::Listing listing);
 
-    // Sets FORCE; the loop's wait takes it.
-    void RequestPass() { FORCE.store(true); }
+    // Sets FORCE ("Restart all") and wakes the loop's wait at once; the wait takes it.
+    void RequestPass();
+    // Sets EXITED (the user has quit) and wakes the loop's wait at once.
+    void RequestExit();
     // Takes and clears FORCE in one step, so a request is seen exactly once.
     bool TakeForce() { return FORCE.exchange(false); }
+
+    // Waits until `length` has passed (nothing: without end) or a request that `wake_on` names
+    // is set, whichever comes first; a request set before the call ends it at once. Flags are
+    // left as they are: the caller looks at them. Measured on the steady clock.
+    void WaitForRequest(std::optional<std::chrono::seconds> length, WakeOn wake_on);
 
     std::atomic<bool> INITIALIZED{false};
     std::atomic<bool> FORCE{false};
     std::atomic<bool> EXITED{false};
 
   private:
+    bool Requested(WakeOn wake_on) const;
+
+    // Only for waking the wait: the requests take it briefly so that a request cannot slip in
+    // between the waiter's look at the flags and its sleep.
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+
     mutable std::mutex mutex_;
     std::array<std::optional<std::string>, kSlotCount> image_names_;
     std::optional<process::Listing> process_name_list_;

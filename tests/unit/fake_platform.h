@@ -2,8 +2,17 @@
 // A stand-in for the operating system in the native tests: a scripted process table that can
 // fail on demand, a file system of known paths, recorded notices, starts, kills and sleeps, and
 // time that passes without sleeping. Safe to share between threads.
+//
+// Virtual time: it starts at 0 and moves only inside Wait, to the end of the wait or to the
+// first scripted event that ends it. Events scheduled with At run when time reaches them (in
+// the order of their times), so a test can quit, ask for a pass or change the process table in
+// the middle of a wait. Everything the loop does is also written to a timeline of short lines
+// prefixed with the virtual second, e.g. "3 list GW.exe", so tests can check order and waits.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -27,6 +36,8 @@ class FakePlatform final : public supervision::Platform {
     void AddProcess(std::string image_name, std::uint32_t pid);
     // The next `count` listings, full or narrow, fail with `message`.
     void FailListings(int count, std::string message);
+    // The next narrow listing of `image_name` fails with `message`.
+    void FailNextListingOf(std::string image_name, std::string message);
     void AddDirectory(std::string path);
     void AddFile(std::string path);     // exists, but cannot be started
     void AddProgram(std::string path);  // exists and starts
@@ -34,6 +45,15 @@ class FakePlatform final : public supervision::Platform {
     void FailStarts(std::string message);
     // Whether a started program shows up in later listings (it does unless told otherwise).
     void SetStartedProgramsAppear(bool appear);
+    // A started program shows up only `seconds` of virtual time after its start.
+    void SetStartedProgramsAppearAfter(int seconds);
+    // Programs of this image name start but never show up (a starter that hands over).
+    void NeverAppears(std::string image_name);
+    // Runs `event` when virtual time reaches `second`; a wait that passes it stops there
+    // first. Events run on the waiting thread without the fake's lock held.
+    void At(std::int64_t second, std::function<void()> event);
+    // Removes every process of that image name, as if the user had closed it.
+    void EndProcess(std::string_view image_name);
 
     // --- what happened
     std::vector<std::string> Notices() const;
@@ -41,6 +61,8 @@ class FakePlatform final : public supervision::Platform {
     std::vector<std::string> Kills() const;
     std::vector<std::optional<std::string>> ListingRequests() const;  // nothing = full
     int SleptSeconds() const;
+    std::int64_t Now() const;
+    std::vector<std::string> Timeline() const;
 
     // --- the platform
     void ShowNotice(std::string_view text) override;
@@ -50,13 +72,28 @@ class FakePlatform final : public supervision::Platform {
     bool IsDirectory(std::string_view path) override;
     bool Exists(std::string_view path) override;
     void Sleep(int seconds) override;
+    // Fails the test (by throwing) when asked to wait without end while nothing is scheduled
+    // that could end the wait: the real program would hang there.
+    void Wait(supervision::SupervisorState& state, std::optional<std::chrono::seconds> length,
+              supervision::WakeOn wake_on) override;
 
   private:
+    void Log(std::string what);   // with the lock held
+    void AddAppearedProcesses();  // with the lock held
+
+    std::int64_t now_ = 0;
+    std::multimap<std::int64_t, std::function<void()>> events_;
+    int appear_after_ = 0;
+    std::set<std::string, std::less<>> never_appear_;
+    std::vector<std::pair<std::int64_t, std::string>> pending_;  // appear at, image name
+    std::vector<std::string> timeline_;
+
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::uint32_t>> processes_;
     std::uint32_t next_pid_ = 5000;
     int failing_listings_ = 0;
     std::string listing_failure_;
+    std::map<std::string, std::string, std::less<>> narrow_failures_;
     std::set<std::string, std::less<>> directories_;
     std::set<std::string, std::less<>> files_;
     std::set<std::string, std::less<>> programs_;

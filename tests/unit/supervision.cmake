@@ -10,6 +10,9 @@ gtest_discover_tests(process_services_test)
 add_executable(supervision_test
     ${CMAKE_CURRENT_LIST_DIR}/split_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_state_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/start_procedure_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/start_procedure_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loop_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/soft_sleep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp)
 target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
 gtest_discover_tests(supervision_test)

@@ -1,0 +1,40 @@
+#pragma once
+// How the loop judges its settings: the keep-alive switch, the interval and the uMod
+// workaround switch, read once when supervision starts.
+
+#include <cstdint>
+#include <optional>
+
+#include "libs/configini/configini.h"
+
+namespace supervision {
+
+// True in the ordinary sense: True, a number other than zero (NaN included), or a non-empty
+// text, list, tuple or map. The empty value, False, zero and empty values are off.
+bool IsOn(const configini::SettingValue& value);
+
+// Equal to False: False itself, the integer 0 and the float 0.0 (or -0.0). Nothing else, the
+// empty value and the empty text included.
+bool EqualsFalse(const configini::SettingValue& value);
+
+// The interval in whole seconds, a fraction rounded up; nothing when the value is missing or
+// is not a number (a text, a boolean, NaN). Zero and less are kept as they are: the wait
+// makes them one second. Anything past a year is a year.
+std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value);
+
+inline constexpr std::int64_t kLongestInterval = 365LL * 24 * 60 * 60;
+// The wait between passes when the interval cannot be read.
+inline constexpr std::int64_t kFallbackInterval = 60;
+
+// The settings of one run of the loop.
+struct LoopSettings {
+    bool keep_alive = true;
+    // Nothing when keep-alive is on but the interval could not be read.
+    std::optional<std::int64_t> interval;
+    bool umod_workaround = false;
+};
+
+// Reads them from the settings loaded under the name "config".
+LoopSettings ReadLoopSettings();
+
+}  // namespace supervision
