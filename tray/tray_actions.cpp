@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "libs/configini/configini.h"
+#include "supervision/loop_settings.h"
 #include "supervision/start_procedure.h"
 #include "supervision/tool_profile.h"
-#include "tray/switch_setting.h"
 
 namespace tray {
 namespace {
@@ -133,10 +133,6 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
     });
 }
 
-void RequestExit(SupervisorState& state) {
-    state.EXITED.store(true);
-}
-
 }  // namespace
 
 void GUI_RestartAll(TrayIcon* tray, Platform& platform, SupervisorState& state) {
@@ -176,7 +172,7 @@ void GUI_OnExit(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) 
     Guarded(platform, [&] {
         const configini::SettingValue close_all =
             configini::value("config", "settings", "close_all_executables_on_exit");
-        if (!IsSwitchOn(close_all)) {
+        if (!supervision::IsOn(close_all)) {
             return;
         }
         const process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
@@ -187,11 +183,11 @@ void GUI_OnExit(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) 
         EndListedTools(std::get<process::ProcessSnapshot>(listing), platform, state);
     });
     // Whatever happened above, the user asked to quit.
-    RequestExit(state);
+    state.RequestExit();
 }
 
 void OnSessionEnd(SupervisorState& state) {
-    RequestExit(state);
+    state.RequestExit();
 }
 
 }  // namespace tray

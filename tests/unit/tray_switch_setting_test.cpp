@@ -1,4 +1,4 @@
-#include "tray/switch_setting.h"
+#include "supervision/loop_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ struct SwitchCase {
     bool on;
 };
 
-TEST(SwitchSetting, FollowsTheOrdinaryTruthOfTheValue) {
+// close_all_executables_on_exit is judged the way the loop judges its workaround switch.
+TEST(QuitSwitchValue, FollowsTheOrdinaryTruthOfTheValue) {
     const SwitchCase cases[] = {
         {"missing or None", SettingValue{}, false},
         {"True", SettingValue{true}, true},
@@ -44,7 +45,7 @@ TEST(SwitchSetting, FollowsTheOrdinaryTruthOfTheValue) {
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.written);
-        EXPECT_EQ(IsSwitchOn(c.value), c.on);
+        EXPECT_EQ(supervision::IsOn(c.value), c.on);
     }
 }
 
