@@ -2,9 +2,10 @@
 """Times loading one settings file with the store and with Python 3.11 side by side.
 
 Generates a config of about 100,000 options with mixed literals and one twice that size, times
-configini_bench's load of each (Google Benchmark, CPU time) and Python's
-configparser.ConfigParser(strict=True, interpolation=None) plus ast.literal_eval of every value
-on the same bytes, and prints the times, the ratio and how each grows with the doubled file.
+configini_bench's load of each (Google Benchmark, CPU time, fastest of the repetitions) and
+Python's configparser.ConfigParser(strict=True, interpolation=None) plus ast.literal_eval of
+every value on the same bytes (CPU time, fastest of the repeats), and prints the times, the
+ratio and how each grows with the doubled file.
 
 Usage: bench/configini_vs_python.py [path of configini_bench] [options]
 Goals: the store at least 20x faster than Python; the doubled file at most 2.2x the time.
@@ -62,19 +63,22 @@ def time_python(path, repeats):
     return best
 
 
-def time_store(bench, paths):
+def time_store(bench, paths, repeats):
+    """The fastest of `repeats` runs of each file's load benchmark, in CPU seconds. The fastest
+    run, as on the Python side, is the one least disturbed by other work on the machine."""
     env = dict(os.environ, CONFIGINI_BENCH_FILES=":".join(paths))
     done = subprocess.run(
         [bench, "--benchmark_filter=BM_LoadFile/", "--benchmark_format=json",
-         "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+         f"--benchmark_repetitions={repeats}"],
         env=env, capture_output=True, text=True, check=True)
     report = json.loads(done.stdout)
     seconds = {}
     for run in report["benchmarks"]:
-        if run.get("aggregate_name") == "median":
-            path = run["run_name"].split("BM_LoadFile/", 1)[1]
-            unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[run["time_unit"]]
-            seconds[path] = run["cpu_time"] * unit
+        if run.get("run_type") != "iteration":
+            continue
+        path = run["run_name"].split("BM_LoadFile/", 1)[1]
+        unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[run["time_unit"]]
+        seconds[path] = min(seconds.get(path, float("inf")), run["cpu_time"] * unit)
     return [seconds[p] for p in paths]
 
 
@@ -84,7 +88,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("bench", nargs="?", default=default_bench)
     parser.add_argument("--options", type=int, default=100_000)
-    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--repeats", type=int, default=5)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="configini_bench_") as folder:
@@ -94,7 +98,7 @@ def main():
             with open(path, "wb") as file:
                 file.write(make_config(count))
             paths.append(path)
-        ours = time_store(args.bench, paths)
+        ours = time_store(args.bench, paths, args.repeats)
         python = [time_python(p, args.repeats) for p in paths]
 
     for count, path, mine, theirs in zip((args.options, 2 * args.options), paths, ours, python):
