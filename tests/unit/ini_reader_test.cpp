@@ -206,6 +206,26 @@ TEST(IniReader, NeedsAHeaderBeforeTheFirstOption) {
     }
 }
 
+TEST(IniReader, ReadsTheSampleShownInItsHeader) {
+    Check({"the sample of ini_reader.h",
+           "# a comment; so is a line whose first non-blank character is ';'\n"
+           "[DEFAULT]\n"
+           "active = False\n"
+           "\n"
+           "[path]\n"
+           "GWLauncher = 'C:\\\\Games\\\\GW Launcher.exe'   # stays in the raw text\n"
+           "list: [1,\n"
+           "    2,\n"
+           "\n"
+           "    3]\n"
+           "[keepalive] trailing text is ignored\n"
+           "Interval=60\n",
+           "[DEFAULT]active=False;"
+           "[path]gwlauncher='C:\\\\Games\\\\GW Launcher.exe'   # stays in the raw text;"
+           "list=[1,\n2,\n\n3];"
+           "[keepalive]interval=60;"});
+}
+
 TEST(IniReader, ReportsAllBadLinesTogether) {
     auto result = ReadIni("[s]\njunk\na=1\nmore junk\n");
     ASSERT_TRUE(std::holds_alternative<IniError>(result));
