@@ -1,10 +1,12 @@
 // The notification-area icon on Windows: a hidden top-level window on a thread of its own owns
 // the icon and the popup menu, and runs the menu's actions as WM_COMMAND arrives.
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which they build on.
+#include <shellapi.h>
 #include <windowsx.h>
 
+#include <atomic>
 #include <exception>
 #include <future>
 #include <string>

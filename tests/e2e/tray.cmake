@@ -1,0 +1,23 @@
+# The tray of tarrowind.exe under Wine, driven from outside through its window: the real menu,
+# the scripted commands, the icon's return after a taskbar restart, and the end of a session,
+# with copies of the stand-in tool as the four supervised programs.
+include(${CMAKE_CURRENT_LIST_DIR}/harness/harness.cmake)
+
+if(TARGET tarrowind AND TARGET standin)
+    # Reads the open popup menu from inside the program, where the menu lives.
+    add_library(tray_menu_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/tray_menu_probe.cpp)
+    set_target_properties(tray_menu_probe PROPERTIES PREFIX "")
+
+    add_executable(tray_test
+        ${CMAKE_CURRENT_LIST_DIR}/tray_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tray_driver.cpp)
+    target_include_directories(tray_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    target_link_libraries(tray_test PRIVATE e2e_harness gtest_main)
+    target_compile_definitions(tray_test PRIVATE
+        E2E_STANDIN_EXE="$<TARGET_FILE:standin>"
+        E2E_MENU_PROBE_DLL="$<TARGET_FILE:tray_menu_probe>"
+        E2E_TRAYICON="${PROJECT_SOURCE_DIR}/img/trayicon.ico")
+    add_dependencies(tray_test tarrowind standin tray_menu_probe)
+    add_test(NAME tray COMMAND tray_test)
+    set_tests_properties(tray PROPERTIES TIMEOUT 600)
+endif()

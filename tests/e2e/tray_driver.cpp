@@ -1,0 +1,250 @@
+#include "tray_driver.h"
+
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+namespace e2e_tray {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct WindowSearch {
+    DWORD pid;
+    const wchar_t* class_name;
+    bool visible_only;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != search->pid) {
+        return TRUE;
+    }
+    if (search->visible_only && !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    wchar_t class_name[64] = {};
+    GetClassNameW(window, class_name, 64);
+    if (std::wstring_view(class_name) != search->class_name) {
+        return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+}
+
+std::optional<HWND> WaitForWindow(DWORD pid, const wchar_t* class_name, bool visible_only,
+                                  std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        WindowSearch search{pid, class_name, visible_only};
+        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) {
+            return search.found;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+NOTIFYICONDATAW IconOf(HWND tray) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = tray;
+    data.uID = kIconId;
+    return data;
+}
+
+}  // namespace
+
+std::optional<HWND> WaitForTrayWindow(DWORD pid, std::chrono::milliseconds timeout) {
+    return WaitForWindow(pid, L"TarrowindTray", false, timeout);
+}
+
+void OpenMenuThroughIcon(HWND tray, int x, int y) {
+    PostMessageW(tray, kCallbackMessage, MAKEWPARAM(x, y), MAKELPARAM(WM_CONTEXTMENU, kIconId));
+}
+
+std::optional<HWND> WaitForPopupMenu(DWORD pid, std::chrono::milliseconds timeout) {
+    return WaitForWindow(pid, L"#32768", true, timeout);
+}
+
+std::optional<std::vector<std::string>> MenuLabels(HWND popup) {
+    // The menu belongs to the program's process, so a hook library reads it there.
+    const HMODULE probe = LoadLibraryW(e2e::FromBuildPath(E2E_MENU_PROBE_DLL).c_str());
+    if (probe == nullptr) {
+        ADD_FAILURE() << "the menu probe library did not load";
+        return std::nullopt;
+    }
+    const auto hook =
+        reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, "ProbeHook")));
+    const DWORD thread = GetWindowThreadProcessId(popup, nullptr);
+    const HHOOK installed =
+        hook != nullptr ? SetWindowsHookExW(WH_CALLWNDPROC, hook, probe, thread) : nullptr;
+    if (installed == nullptr) {
+        ADD_FAILURE() << "the menu probe could not be hooked in: " << GetLastError();
+        FreeLibrary(probe);
+        return std::nullopt;
+    }
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file =
+        std::wstring(temp) + L"tarrowind-menu-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(file.c_str());
+    const ATOM atom = GlobalAddAtomW(file.c_str());
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(popup, RegisterWindowMessageW(L"TarrowindTestReadMenu"), atom, 0,
+                        SMTO_ABORTIFHUNG, 10000, &ignored);
+    GlobalDeleteAtom(atom);
+    UnhookWindowsHookEx(installed);
+    FreeLibrary(probe);
+
+    const std::optional<std::string> bytes = e2e::ReadBytes(file);
+    DeleteFileW(file.c_str());
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::vector<std::string> labels;
+    std::istringstream lines(*bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+        labels.push_back(line);
+    }
+    return labels;
+}
+
+void CloseMenu(HWND popup) {
+    PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void PostCommand(HWND tray, int id) {
+    PostMessageW(tray, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+bool IconPresent(HWND tray) {
+    NOTIFYICONDATAW data = IconOf(tray);
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void RemoveIconBehindItsBack(HWND tray) {
+    NOTIFYICONDATAW data = IconOf(tray);
+    Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+Tools LayOutTools(const std::wstring& folder) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring standin = e2e::FromBuildPath(E2E_STANDIN_EXE);
+    for (const wchar_t* name : {L"Launcher.exe", L"Toolbox.exe", L"TexMod.exe", L"uMod.exe"}) {
+        e2e::CopyProgram(standin, folder, name);
+    }
+    return Tools{folder, folder + L"\\standin.journal"};
+}
+
+std::vector<JournalStart> ReadJournal(const Tools& tools) {
+    std::vector<JournalStart> starts;
+    const std::optional<std::string> bytes = e2e::ReadBytes(tools.journal);
+    if (!bytes) {
+        return starts;
+    }
+    std::istringstream lines(*bytes);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            continue;
+        }
+        const std::size_t second = line.find('\t', tab + 1);
+        JournalStart start;
+        start.image_name = line.substr(0, tab);
+        start.pid = static_cast<DWORD>(std::stoul(line.substr(tab + 1, second - tab - 1)));
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+std::vector<JournalStart> WaitForStarts(const Tools& tools, std::size_t count,
+                                        std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::vector<JournalStart> starts = ReadJournal(tools);
+        if (starts.size() >= count || std::chrono::steady_clock::now() > deadline) {
+            return starts;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+std::vector<std::string> CreationOrder(const std::vector<JournalStart>& starts) {
+    std::vector<std::pair<ULONGLONG, std::string>> created;
+    for (const JournalStart& start : starts) {
+        ULONGLONG when = ~0ULL;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, start.pid);
+        if (process != nullptr) {
+            FILETIME creation{}, exit{}, kernel{}, user{};
+            if (GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
+                when = (static_cast<ULONGLONG>(creation.dwHighDateTime) << 32) |
+                       creation.dwLowDateTime;
+            }
+            CloseHandle(process);
+        }
+        created.emplace_back(when, start.image_name);
+    }
+    std::stable_sort(created.begin(), created.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (const auto& entry : created) {
+        names.push_back(entry.second);
+    }
+    return names;
+}
+
+bool ProcessRunning(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) {
+        return false;
+    }
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+bool WaitUntilEnded(const std::vector<DWORD>& pids, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        bool any = false;
+        for (DWORD pid : pids) {
+            any = any || ProcessRunning(pid);
+        }
+        if (!any) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+void EndStandIns(const std::vector<JournalStart>& starts) {
+    for (const JournalStart& start : starts) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid);
+        if (process == nullptr) {
+            continue;
+        }
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
+}  // namespace e2e_tray
