@@ -10,6 +10,9 @@
 #include "notice.h"
 #include "single_instance.h"
 #include "startup.h"
+#include "supervision/platform_win32.h"
+#include "supervision/supervisor.h"
+#include "supervision/supervisor_state.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
@@ -29,10 +32,21 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
         return 0;
     }
 
-    // The tray attaches here: built and started on its own thread, returning at once.
+    // What the loop and the tray share, and the system as the loop sees it. Never destroyed:
+    // the tray thread may still hold them while this thread returns and the process ends.
+    auto& state = *new supervision::SupervisorState;
+    auto& platform = *new supervision::Win32Platform;
 
-    // The supervision loop attaches here and runs on this thread until it ends.
+    // ---- Tray start: build the tray and start it on its own thread here; it returns at once.
 
-    // Nothing is done on the way out: no closing notice, no log line, no clean-up of the tools.
+    // 4. The supervision loop, on this thread, until the user quits from the tray or
+    //    supervision cannot go on (GW Launcher cannot be started, a listing failed while
+    //    waiting for a tool). Either way the program ends after it.
+    supervision::Main(state, platform).Check();
+
+    // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
+
+    // Nothing else is done on the way out: no closing notice, no log line, no clean-up of the
+    // tools.
     return 0;
 }

@@ -1,0 +1,155 @@
+// The supervision loop of tarrowind.exe under Wine, with copies of the stand-in tool as the four
+// tools: start order, keep-alive, one pass, and the notices read from the real boxes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "supervision_fixture.h"
+
+namespace e2e_supervision {
+namespace {
+
+const std::vector<std::string> kInOrder = {"GWLauncher.exe", "GWToolbox.exe", "OpenTexMod.exe",
+                                           "uMod.exe"};
+
+std::string KeepAlive(const std::string& lines) {
+    return "[keepalive]\r\n" + lines + "[settings]\r\n";
+}
+
+TEST_F(Supervision, NothingRunningStartsTheFourInOrderEachInItsFolder) {
+    WriteConfig(AllPaths() + KeepAlive("interval = 60\r\nactive = True\r\n"));
+    StartProgram();
+
+    ASSERT_TRUE(WaitForJournalLines(4)) << "started so far: " << Journal().size();
+    // Each was created only after the one before it was listed by the loop.
+    EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
+    for (const Tool& tool : kTools) {
+        SCOPED_TRACE(tool.image);
+        const std::vector<JournalLine> lines = Journal();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const JournalLine& l) { return l.image == tool.image; });
+        ASSERT_NE(line, lines.end());
+        EXPECT_EQ(line->folder, Narrow(home_.File(tool.folder)));
+        // Started once, and still running.
+        EXPECT_EQ(ProcessIdsOf(tool.image), std::vector<DWORD>{line->pid});
+    }
+    EXPECT_TRUE(e2e::NoticeBoxes(program_->pid()).empty());
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(Supervision, AllFourAlreadyRunningStartsNothing) {
+    for (const Tool& tool : kTools) {
+        StartToolByHand(tool);
+    }
+    ASSERT_TRUE(WaitForJournalLines(4));
+    WriteConfig(AllPaths() + KeepAlive("interval = 1\r\n"));
+    StartProgram();
+
+    // Several passes go by (one a second); none of them starts anything.
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(Journal().size(), 4u);
+    EXPECT_TRUE(e2e::NoticeBoxes(program_->pid()).empty());
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(Supervision, KeepAliveStartsAToolEndedWithTaskkillAgain) {
+    WriteConfig(AllPaths() + KeepAlive("interval = 2\r\n"));
+    StartProgram();
+    ASSERT_TRUE(WaitForJournalLines(4));
+
+    const DWORD ended = JournalPid("OpenTexMod.exe");
+    const auto killed_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TaskkillById(ended));
+    ASSERT_TRUE(WaitForJournalLines(5)) << "OpenTexMod was not started again";
+    const auto back_after = std::chrono::steady_clock::now() - killed_at;
+
+    EXPECT_EQ(JournalImages().back(), "OpenTexMod.exe");
+    EXPECT_NE(JournalPid("OpenTexMod.exe"), ended);
+    // How long it took is a figure for the benchmarks, not a pass mark here.
+    RecordProperty("back_after_ms",
+                   static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(back_after).count()));
+    // Only the ended tool came back.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(Journal().size(), 5u);
+}
+
+TEST_F(Supervision, KeepAliveOffMakesOnePassOnly) {
+    WriteConfig(AllPaths() + KeepAlive("interval = 1\r\nactive = False\r\n"));
+    StartProgram();
+    ASSERT_TRUE(WaitForJournalLines(4));
+    EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
+
+    ASSERT_TRUE(TaskkillById(JournalPid("GWToolbox.exe")));
+    // With an interval of one second, keep-alive would have started it again several times.
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(Journal().size(), 4u);
+    EXPECT_TRUE(ProcessIdsOf("GWToolbox.exe").empty());
+    // The program itself goes on, waiting for the tray.
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(Supervision, MissingGwToolboxEntryWarnsTwiceOnEveryPassAndTheOthersRun) {
+    std::string paths = "[path]\r\n";
+    for (const Tool& tool : kTools) {
+        if (std::string(tool.key) != "gwtoolbox") {
+            paths += PathLine(tool);
+        }
+    }
+    WriteConfig(paths + KeepAlive("interval = 1\r\n"));
+    StartProgram();
+
+    const std::string retrieve =
+        "WARNING: Unable to retrieve GWToolBox path in 'config.ini', 'path', 'gwtoolbox'.\n"
+        "Please check this entry exists and is valid\n"
+        "If you just want to disable GWToolBox, just enter an empty path.";
+    const std::string unable = "WARNING: Unable to start GWToolBox!";
+    // Two passes: the loop stands still while each box is open.
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(NextNotice(), retrieve);
+        EXPECT_EQ(NextNotice(), unable);
+        if (pass == 1) {
+            ASSERT_TRUE(WaitForJournalLines(3));
+            EXPECT_EQ(ImagesInCreationOrder(),
+                      (std::vector<std::string>{"GWLauncher.exe", "OpenTexMod.exe", "uMod.exe"}));
+        }
+    }
+    EXPECT_EQ(Journal().size(), 3u);
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(Supervision, InvalidGwLauncherPathShowsItsTwoNoticesAndTheProgramEnds) {
+    std::string paths = "[path]\r\ngwlauncher = 'GWLauncher.exe'\r\n";
+    for (std::size_t i = 1; i < kTools.size(); ++i) {
+        paths += PathLine(kTools[i]);
+    }
+    WriteConfig(paths + KeepAlive("interval = 1\r\n"));
+    StartProgram();
+
+    EXPECT_EQ(NextNotice(),
+              "ERROR: GWLauncher path in 'config.ini', 'path', 'gwlauncher' is not valid.\n"
+              "Please enter a valid path.");
+    EXPECT_EQ(NextNotice(), "ERROR: Unable to start GWLauncher! Exiting...");
+    EXPECT_TRUE(program_->WaitForExit().has_value()) << "the program is still running";
+    EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(Supervision, UnreadableIntervalWarnsOnceAndSupervisionGoesOn) {
+    WriteConfig(AllPaths() + KeepAlive("interval = 'often'\r\n"));
+    StartProgram();
+
+    EXPECT_EQ(NextNotice(),
+              "WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is missing "
+              "or not a number.\nTools are checked every 60 seconds.");
+    ASSERT_TRUE(WaitForJournalLines(4));
+    EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
+}
+
+}  // namespace
+}  // namespace e2e_supervision
