@@ -19,5 +19,9 @@ if(TARGET tarrowind AND TARGET standin)
         E2E_TRAYICON="${PROJECT_SOURCE_DIR}/img/trayicon.ico")
     add_dependencies(tray_test tarrowind standin tray_menu_probe)
     add_test(NAME tray COMMAND tray_test)
+
+    # Opens the menu and picks entries from outside, for scripts/screenshots.
+    add_executable(tray_poke ${CMAKE_CURRENT_LIST_DIR}/tray_poke.cpp)
+    target_link_options(tray_poke PRIVATE -municode)
     set_tests_properties(tray PROPERTIES TIMEOUT 600)
 endif()

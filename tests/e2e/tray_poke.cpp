@@ -1,0 +1,36 @@
+// Pokes the tray of a running tarrowind.exe the way a desktop script does, for the README's
+// screenshots: "menu X Y" opens the menu as a right click on the icon at screen point (X, Y),
+// "command N" picks entry N (1 to 8), "escape" closes an open menu. Exits 1 when there is no
+// tray window on this desktop.
+
+#include <windows.h>
+
+#include <cwchar>
+#include <string_view>
+
+int wmain(int argc, wchar_t** argv) {
+    const HWND tray = FindWindowW(L"TarrowindTray", nullptr);
+    if (tray == nullptr || argc < 2) {
+        return 1;
+    }
+    const std::wstring_view verb = argv[1];
+    if (verb == L"menu" && argc == 4) {
+        const int x = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+        const int y = static_cast<int>(std::wcstol(argv[3], nullptr, 10));
+        // The icon's callback message, version 4 of the protocol: the point in wParam.
+        PostMessageW(tray, WM_APP + 1, MAKEWPARAM(x, y), MAKELPARAM(WM_CONTEXTMENU, 1));
+        return 0;
+    }
+    if (verb == L"command" && argc == 3) {
+        const int id = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+        PostMessageW(tray, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return 0;
+    }
+    if (verb == L"escape") {
+        if (const HWND popup = FindWindowW(L"#32768", nullptr)) {
+            PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        return 0;
+    }
+    return 2;
+}
