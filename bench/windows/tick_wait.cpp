@@ -1,0 +1,21 @@
+// Bench-only stand-in for the program's wait: wakes once a second and looks at the flags before
+// each tick, the way a plain one-second-tick wait does. Built only into tarrowind_tickwait, to
+// set its idle cost beside the condition-variable wait of the real program.
+
+#include <chrono>
+#include <thread>
+
+#include "supervision/supervisor_state.h"
+
+namespace supervision {
+
+void SupervisorState::WaitForRequest(std::optional<std::chrono::seconds> length, WakeOn wake_on) {
+    for (std::int64_t left = length ? length->count() : -1; left != 0; --left) {
+        if (Requested(wake_on)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+}  // namespace supervision
