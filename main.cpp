@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "supervision/platform_win32.h"
 #include "supervision/supervisor.h"
 #include "supervision/supervisor_state.h"
+#include "tray/tray_icon.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
@@ -38,6 +40,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     auto& platform = *new supervision::Win32Platform;
 
     // ---- Tray start: build the tray and start it on its own thread here; it returns at once.
+    // The icon comes from img\trayicon.ico in the home folder, or from the exe when that file is
+    // missing; the hover text is the notice title.
+    const std::unique_ptr<tray::TrayIcon> tray_icon = tray::CreateTrayIcon(
+        {info.here + "/img/trayicon.ico", std::string(shell::kNoticeTitle)}, platform, state);
+    tray_icon->Start();
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while
@@ -45,6 +52,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     supervision::Main(state, platform).Check();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
+    tray_icon->Stop();
 
     // Nothing else is done on the way out: no closing notice, no log line, no clean-up of the
     // tools.
