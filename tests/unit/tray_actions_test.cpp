@@ -460,3 +460,74 @@ TEST(SessionEnd, EndsTheLoopWithoutEndingAnyTool) {
 
 }  // namespace
 }  // namespace tray
+
+namespace tray {
+namespace {
+
+// A system on which an ended process stays listed for a while, as a dying process does.
+class LingeringPlatform final : public supervision::Platform {
+  public:
+    LingeringPlatform(FakePlatform& inner, int listed_after_kill)
+        : inner_(inner), listed_after_kill_(listed_after_kill) {}
+
+    void ShowNotice(std::string_view text) override { inner_.ShowNotice(text); }
+    process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override {
+        process::Listing listing = inner_.GetRunningProcessNames(name);
+        if (lingering_ && lingering_left_ > 0) {
+            --lingering_left_;
+            std::get<process::ProcessSnapshot>(listing).emplace(*lingering_, 1);
+        }
+        return listing;
+    }
+    process::StartResult StartProgram(std::string_view folder, std::string_view name) override {
+        return inner_.StartProgram(folder, name);
+    }
+    void SilentKillProcess(std::string_view exe) override {
+        inner_.SilentKillProcess(exe);
+        lingering_ = std::string(exe);
+        lingering_left_ = listed_after_kill_;
+    }
+    bool IsDirectory(std::string_view path) override { return inner_.IsDirectory(path); }
+    bool Exists(std::string_view path) override { return inner_.Exists(path); }
+    void Sleep(int seconds) override { inner_.Sleep(seconds); }
+
+  private:
+    FakePlatform& inner_;
+    int listed_after_kill_;
+    std::optional<std::string> lingering_;
+    int lingering_left_ = 0;
+};
+
+TEST(SingleRestart, WaitsForTheEndedToolToLeaveTheListBeforeStartingItAgain) {
+    struct LingerCase {
+        const char* behaviour;
+        int listed_after_kill;
+        bool started;
+        int slept;
+    };
+    const LingerCase cases[] = {
+        {"gone at once", 0, true, 0},
+        {"listed for two more listings", 2, true, 2},
+        {"listed through the whole wait and by the start procedure too", 6, false, 5},
+    };
+    for (const LingerCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        LoadConfig(kPaths, "");
+        FakePlatform fake;
+        fake.AddDirectory("C:\\Tools");
+        fake.AddProgram("C:\\Tools\\Toolbox.exe");
+        fake.AddProcess("Toolbox.exe", 9);
+        LingeringPlatform platform(fake, c.listed_after_kill);
+        SupervisorState state;
+        state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+        NoIcon icon;
+        GUI_RestartGWToolbox(&icon, platform, state);
+        EXPECT_EQ(fake.Kills(), std::vector<std::string>{"Toolbox.exe"});
+        EXPECT_EQ(fake.Starts().size(), c.started ? 1u : 0u);
+        EXPECT_EQ(fake.SleptSeconds(), c.slept);
+        EXPECT_EQ(fake.Notices(), std::vector<std::string>{"INFO: Restarted GW Toolbox."});
+    }
+}
+
+}  // namespace
+}  // namespace tray
