@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -270,6 +271,11 @@ const ActionCase kActionCases[] = {
      .kills = {"TexMod.exe"},
      .exited = true},
 };
+
+// Failure output names the case rather than dumping its bytes.
+void PrintTo(const ActionCase& c, std::ostream* out) {
+    *out << c.behaviour;
+}
 
 class ActionTable : public ::testing::TestWithParam<ActionCase> {};
 
