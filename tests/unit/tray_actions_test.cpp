@@ -8,10 +8,12 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
+#include "supervision/start_procedure.h"
 #include "tray/tray_menu.h"
 
 namespace tray {
@@ -533,6 +535,53 @@ TEST(SingleRestart, WaitsForTheEndedToolToLeaveTheListBeforeStartingItAgain) {
         EXPECT_EQ(fake.SleptSeconds(), c.slept);
         EXPECT_EQ(fake.Notices(), std::vector<std::string>{"INFO: Restarted GW Toolbox."});
     }
+}
+
+}  // namespace
+}  // namespace tray
+
+namespace tray {
+namespace {
+
+// The tray thread restarting tools while the loop's thread runs start procedures and takes the
+// pass requests: meant for the ThreadSanitizer build as well.
+TEST(TrayBesideTheLoop, ActionsAndStartProceduresShareTheStateSafely) {
+    LoadConfig(kPaths, "close_all_executables_on_exit = True\n");
+    FakePlatform platform;
+    platform.AddDirectory("C:\\Tools");
+    for (const std::string& program : kAllPrograms) {
+        platform.AddProgram(program);
+    }
+    SupervisorState state;
+    constexpr int kRounds = 40;
+    int passes_taken = 0;
+    std::thread loop([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            supervision::RunGuildWarsLauncher(state, platform);
+            supervision::RunGWToolBox(state, platform);
+            passes_taken += state.TakeForce() ? 1 : 0;
+        }
+    });
+    std::thread tray_thread([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            GUI_RestartAll(nullptr, platform, state);
+            GUI_RestartGWToolbox(nullptr, platform, state);
+        }
+        GUI_OnExit(nullptr, platform, state);
+    });
+    loop.join();
+    tray_thread.join();
+
+    EXPECT_TRUE(state.EXITED.load());
+    EXPECT_LE(passes_taken, kRounds);
+    EXPECT_TRUE(platform.Notices().empty());
+    for (const std::string& kill : platform.Kills()) {
+        EXPECT_TRUE(kill == "Launcher.exe" || kill == "Toolbox.exe") << kill;
+    }
+    for (const StartCall& start : platform.Starts()) {
+        EXPECT_EQ(start.folder, "C:\\Tools");
+    }
+    EXPECT_EQ(state.ImageName(Slot::GW_TOOLBOX_EXE), std::optional<std::string>("Toolbox.exe"));
 }
 
 }  // namespace
