@@ -7,7 +7,9 @@
 #   3. private bytes while passes run back to back (interval 1) for a few minutes.
 # CPU time and context switches are read from Linux (/proc of the program's Wine process, all
 # its threads); private bytes from the Windows side (GetProcessMemoryInfo's PrivateUsage,
-# through private_bytes.exe), with the Wine process's RssAnon beside it.
+# through private_bytes.exe), with the Wine process's RssAnon beside it. Wine (8.0) reports
+# PrivateUsage as 0, so there RssAnon is the figure to read; the RssAnon of a stand-in tool, a
+# program that does nothing at all, is printed as Wine's own share of it.
 # Usage: bench/windows/run_supervision_bench.sh [build dir] [launch repeats] [memory minutes]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -148,4 +150,9 @@ for ((second = 0; second <= minutes * 60; second += 30)); do
         "$second" "$private" "$(awk -v p="$private" 'BEGIN {print p / 1048576}')" "$working" "$rss"
     [ "$second" -lt $((minutes * 60)) ] && sleep 30
 done
+standin_pid=$(pgrep -f 'Mgwlauncher.exe' | head -n 1 || true)
+if [ -n "$standin_pid" ]; then
+    printf 'Wine baseline: RssAnon of a stand-in tool that does nothing: %s kB\n' \
+        "$(awk '/^RssAnon/ {print $2}' "/proc/$standin_pid/status")"
+fi
 wine_stop
