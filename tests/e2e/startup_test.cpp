@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "at '"}),
     [](const auto& info) { return std::string(info.param.description); });
 
-TEST(Startup, ValidConfigLoadsWithoutAnyNotice) {
-    // Until the tray and the supervision loop are attached, a successful start ends right
-    // after loading; what matters here is that loading a good file says nothing.
+TEST(Startup, ValidConfigGoesOnToSupervision) {
+    // A file that loads brings no settings notice: the first thing the user hears of comes from
+    // supervision, here that the launcher's path leads nowhere.
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
     WriteBytes(home.File(L"config.ini"),
@@ -134,8 +134,11 @@ TEST(Startup, ValidConfigLoadsWithoutAnyNotice) {
                "interval = 60\r\n");
     const Child child = Child::Start(exe);
     ASSERT_TRUE(child.started());
-    EXPECT_EQ(WaitForNoticeBox(child), std::nullopt);
-    EXPECT_TRUE(child.WaitForExit().has_value());
+    const std::optional<HWND> box = WaitForNoticeBox(child);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(NoticeText(*box),
+              "ERROR: GWLauncher path doesn't exists.\nPlease enter a valid GWLauncher path.");
+    PressOk(*box);
 }
 
 // A first copy whose notice stays open keeps running for as long as the test needs.
