@@ -14,8 +14,11 @@ namespace {
 // listed anything (a tray restart right at start-up), or when its listing failed, a narrow
 // listing of this one name stands in; nothing when that fails too.
 std::optional<bool> IsListed(const std::string& image_name, const SupervisorState& state,
-                             Platform& platform) {
-    std::optional<process::Listing> latest = state.ProcessNameList();
+                             Platform& platform, ListingSource source) {
+    std::optional<process::Listing> latest;
+    if (source == ListingSource::Latest) {
+        latest = state.ProcessNameList();
+    }
     if (latest) {
         if (const auto* snapshot = std::get_if<process::ProcessSnapshot>(&*latest)) {
             return snapshot->contains(image_name);
@@ -31,7 +34,7 @@ std::optional<bool> IsListed(const std::string& image_name, const SupervisorStat
 }  // namespace
 
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
-                               Platform& platform) {
+                               Platform& platform, ListingSource source) {
     // A copy: the notice below may hold this thread for a long time.
     const configini::SettingValue value = configini::value("config", "path", profile.key);
     if (value.IsNone()) {
@@ -60,7 +63,7 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& stat
         return StartOutcome::Failed;
     }
 
-    std::optional<bool> listed = IsListed(parts->image_name, state, platform);
+    std::optional<bool> listed = IsListed(parts->image_name, state, platform, source);
     if (!listed) {
         platform.ShowNotice(UnableToStartNotice(profile));
         return StartOutcome::Failed;

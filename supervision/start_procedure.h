@@ -15,9 +15,15 @@ enum class StartOutcome {
     Disabled,  // an optional tool switched off by an empty path; nothing shown
 };
 
+// Which listing tells whether the tool runs already.
+enum class ListingSource {
+    Latest,  // the loop's latest full listing (a narrow one when there is none yet)
+    Fresh,   // a narrow listing taken now: for a restart that has just ended the tool
+};
+
 // Reads the settings loaded under the name "config". Blocks while a notice is open.
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
-                               Platform& platform);
+                               Platform& platform, ListingSource source = ListingSource::Latest);
 
 StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform);
 StartOutcome RunGWToolBox(SupervisorState& state, Platform& platform);

@@ -95,17 +95,6 @@ void WaitUntilGone(const std::string& name, Platform& platform) {
     }
 }
 
-// The start procedure, made to decide from a fresh listing rather than from the loop's last
-// full one, which can still show the tool that was just ended. It runs against a private copy
-// of the tool's slot with no listing in it, so that the procedure lists the tool's image name
-// itself; the slot it learns is handed back to the shared state.
-void StartFromFreshListing(const ToolProfile& profile, Platform& platform, SupervisorState& state) {
-    SupervisorState fresh;
-    fresh.SetImageName(profile.slot, state.ImageName(profile.slot));
-    supervision::RunStartProcedure(profile, fresh, platform);
-    state.SetImageName(profile.slot, fresh.ImageName(profile.slot));
-}
-
 void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
                 SupervisorState& state) {
     Guarded(platform, [&] {
@@ -126,7 +115,8 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
             platform.SilentKillProcess(*name);
             WaitUntilGone(*name, platform);
         }
-        StartFromFreshListing(profile, platform, state);
+        // The loop's last full listing may still show the tool just ended: decide afresh.
+        supervision::RunStartProcedure(profile, state, platform, supervision::ListingSource::Fresh);
         if (tray != nullptr) {
             platform.ShowNotice(RestartedNotice(label.name));
         }
