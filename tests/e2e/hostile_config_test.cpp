@@ -269,6 +269,25 @@ void QuitThroughTray(const Child& child) {
     }
 }
 
+// A file held open by another program, sharing it with nobody, for as long as this lives.
+class FileLock {
+  public:
+    explicit FileLock(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (held()) {
+            CloseHandle(handle_);
+        }
+    }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_;
+};
+
 class HostileConfig : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileConfig, EndsInAClearNoticeWithoutCrashOrHangAndLeavesTheFileAlone) {
@@ -277,7 +296,6 @@ TEST_P(HostileConfig, EndsInAClearNoticeWithoutCrashOrHangAndLeavesTheFileAlone)
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
     const std::wstring config = home.File(L"config.ini");
 
-    HANDLE lock = INVALID_HANDLE_VALUE;
     if (c.setup == Setup::Folder) {
         ASSERT_TRUE(CreateDirectoryW(config.c_str(), nullptr));
     } else {
@@ -285,11 +303,10 @@ TEST_P(HostileConfig, EndsInAClearNoticeWithoutCrashOrHangAndLeavesTheFileAlone)
     }
     const Footprint before = FootprintOf(config);
     ASSERT_NE(before.attributes, INVALID_FILE_ATTRIBUTES);
+    std::optional<FileLock> lock;
     if (c.setup == Setup::LockedBytes) {
-        // Another program holds the file open and shares it with nobody.
-        lock = CreateFileW(config.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(lock, INVALID_HANDLE_VALUE) << GetLastError();
+        lock.emplace(config);
+        ASSERT_TRUE(lock->held()) << GetLastError();
     }
 
     const Child child = Child::Start(exe);
@@ -302,9 +319,7 @@ TEST_P(HostileConfig, EndsInAClearNoticeWithoutCrashOrHangAndLeavesTheFileAlone)
     }
     EXPECT_TRUE(ended) << "the program still runs after its last notice";
     EXPECT_TRUE(child.WaitForExit(kPatience).has_value()) << "the program does not end at all";
-    if (lock != INVALID_HANDLE_VALUE) {
-        CloseHandle(lock);
-    }
+    lock.reset();
 
     ASSERT_EQ(texts.size(), c.notices.size()) << ::testing::PrintToString(texts);
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -58,6 +58,9 @@ struct Tool {
     bool ends_at_once;  // configured to the program that ends the moment it starts
 };
 
+// uMod is the tool that ends at once. The loop gives up waiting for it without a word, and its
+// single restart announces itself like the others, so no notice beyond the tray's own is
+// expected from it.
 constexpr std::array<Tool, 4> kTools{{
     {L"tools\\GW Launcher", "GWLauncher.exe", "gwlauncher", 3, "INFO: Restarted GW Launcher.",
      false},
