@@ -210,11 +210,12 @@ class SoakRun {
             return;
         }
 
-        // Let the last action's effects come back before the last figures.
-        const auto calm_end = Clock::now() + 5s;
-        while (Clock::now() < calm_end) {
+        // The last action's tools come back before the last figures are taken.
+        const auto calm_end = Clock::now() + kBackBound;
+        while (!AllBack() && Clock::now() < calm_end) {
             Watch(true);
         }
+        EXPECT_TRUE(AllBack()) << "a tool is still missing at the end";
         const soak::Figure last_handles = soak::HandleFigure(handle_);
         const soak::Figure last_memory = soak::MemoryFigure(handle_);
         std::printf(
@@ -282,6 +283,14 @@ class SoakRun {
         config += "[keepalive]\r\nactive = True\r\ninterval = " + std::to_string(kIntervalSeconds) +
                   "\r\n";
         e2e::WriteBytes(home_.File(L"config.ini"), config);
+    }
+
+    bool AllBack() const {
+        const auto processes = ProcessesByImage();
+        return std::all_of(kTools.begin(), kTools.end(), [&](const Tool& tool) {
+            const auto found = processes.find(tool.image);
+            return tool.ends_at_once || (found != processes.end() && !found->second.empty());
+        });
     }
 
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
