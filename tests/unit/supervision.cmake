@@ -15,4 +15,5 @@ add_executable(supervision_test
     ${CMAKE_CURRENT_LIST_DIR}/soft_sleep_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp)
 target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
-gtest_discover_tests(supervision_test)
+# The threads label marks what the ThreadSanitizer run of scripts/test builds and runs.
+gtest_discover_tests(supervision_test PROPERTIES LABELS threads)

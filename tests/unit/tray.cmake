@@ -5,5 +5,5 @@ if(TARGET tray)
         ${CMAKE_CURRENT_LIST_DIR}/tray_menu_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tray_switch_setting_test.cpp)
     target_link_libraries(tray_test PRIVATE tray fake_platform GTest::gtest_main)
-    gtest_discover_tests(tray_test)
+    gtest_discover_tests(tray_test PROPERTIES LABELS threads)
 endif()
