@@ -25,6 +25,7 @@ namespace e2e_supervision {
 
 using namespace std::chrono_literals;
 using e2e::Narrow;
+using e2e::ProcessIdsOf;
 using e2e::Widen;
 
 struct Tool {
@@ -51,26 +52,6 @@ inline std::wstring ModuleFolder() {
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
     const std::wstring self(path, length);
     return self.substr(0, self.find_last_of(L'\\'));
-}
-
-// The ids of every process of that image name in the prefix.
-inline std::vector<DWORD> ProcessIdsOf(const std::string& image) {
-    std::vector<DWORD> ids;
-    const std::wstring wide = Widen(image);
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return ids;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (wide == entry.szExeFile) {
-            ids.push_back(entry.th32ProcessID);
-        }
-    }
-    CloseHandle(snapshot);
-    return ids;
 }
 
 inline void EndById(DWORD pid) {

@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using e2e::Narrow;
+using e2e::ProcessesByImage;
 using e2e::Widen;
 
 double g_minutes = 2.0;
@@ -88,23 +89,6 @@ ULONGLONG CreationTime(DWORD pid) {
     GetProcessTimes(process, &created, &exited, &kernel, &user);
     CloseHandle(process);
     return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
-}
-
-// Every process in the prefix by image name.
-std::map<std::string, std::vector<DWORD>> ProcessesByImage() {
-    std::map<std::string, std::vector<DWORD>> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return found;
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        found[Narrow(entry.szExeFile)].push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return found;
 }
 
 void EndById(DWORD pid) {

@@ -275,19 +275,33 @@ void PressOk(HWND box) {
     SendMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-std::vector<std::wstring> RunningImageNames() {
-    std::vector<std::wstring> names;
+std::map<std::string, std::vector<DWORD>> ProcessesByImage() {
+    std::map<std::string, std::vector<DWORD>> found;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
-        return names;
+        return found;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        names.emplace_back(entry.szExeFile);
+        found[Narrow(entry.szExeFile)].push_back(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
+    return found;
+}
+
+std::vector<DWORD> ProcessIdsOf(const std::string& image) {
+    auto all = ProcessesByImage();
+    auto it = all.find(image);
+    return it == all.end() ? std::vector<DWORD>{} : std::move(it->second);
+}
+
+std::vector<std::wstring> RunningImageNames() {
+    std::vector<std::wstring> names;
+    for (const auto& [name, ids] : ProcessesByImage()) {
+        names.insert(names.end(), ids.size(), Widen(name));
+    }
     return names;
 }
 

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,5 +101,8 @@ void PressOk(HWND box);
 
 // Image names of all processes in the prefix (explorer.exe, winedbg.exe, ...).
 std::vector<std::wstring> RunningImageNames();
+// Every process in the prefix by image name (UTF-8), and the ids of one image name.
+std::map<std::string, std::vector<DWORD>> ProcessesByImage();
+std::vector<DWORD> ProcessIdsOf(const std::string& image);
 
 }  // namespace e2e
