@@ -25,7 +25,9 @@ namespace e2e_supervision {
 
 using namespace std::chrono_literals;
 using e2e::Narrow;
+using e2e::CreationTime;
 using e2e::ProcessIdsOf;
+using e2e::WaitFor;
 using e2e::Widen;
 
 struct Tool {
@@ -70,18 +72,6 @@ inline bool TaskkillById(DWORD pid) {
     const std::wstring exe = std::wstring(system, length) + L"\\taskkill.exe";
     e2e::Child killer = e2e::Child::Start(exe, L"/F /PID " + std::to_wstring(pid));
     return killer.started() && killer.WaitForExit().has_value();
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds patience = e2e::kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 class Supervision : public ::testing::Test {
@@ -199,17 +189,6 @@ class Supervision : public ::testing::Test {
             images.push_back(entry.second);
         }
         return images;
-    }
-
-    static ULONGLONG CreationTime(DWORD pid) {
-        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-        if (process == nullptr) {
-            return 0;
-        }
-        FILETIME created{}, exited{}, kernel{}, user{};
-        GetProcessTimes(process, &created, &exited, &kernel, &user);
-        CloseHandle(process);
-        return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
     }
 
     bool WaitForJournalLines(std::size_t count) {

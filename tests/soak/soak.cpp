@@ -32,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using e2e::CreationTime;
 using e2e::Narrow;
 using e2e::ProcessesByImage;
 using e2e::Widen;
@@ -78,17 +79,6 @@ ULONGLONG Now() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-}
-
-ULONGLONG CreationTime(DWORD pid) {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) {
-        return 0;
-    }
-    FILETIME created{}, exited{}, kernel{}, user{};
-    GetProcessTimes(process, &created, &exited, &kernel, &user);
-    CloseHandle(process);
-    return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
 void EndById(DWORD pid) {

@@ -297,6 +297,17 @@ std::vector<DWORD> ProcessIdsOf(const std::string& image) {
     return it == all.end() ? std::vector<DWORD>{} : std::move(it->second);
 }
 
+ULONGLONG CreationTime(DWORD pid) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) {
+        return 0;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
 std::vector<std::wstring> RunningImageNames() {
     std::vector<std::wstring> names;
     for (const auto& [name, ids] : ProcessesByImage()) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -104,5 +105,20 @@ std::vector<std::wstring> RunningImageNames();
 // Every process in the prefix by image name (UTF-8), and the ids of one image name.
 std::map<std::string, std::vector<DWORD>> ProcessesByImage();
 std::vector<DWORD> ProcessIdsOf(const std::string& image);
+// When the process was created (FILETIME ticks), or 0 when it is gone.
+ULONGLONG CreationTime(DWORD pid);
+
+// Polls `condition` every 50 ms until it holds or `patience` has passed; its last answer.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds patience = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
 
 }  // namespace e2e
