@@ -9,8 +9,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/harness/harness.cmake)
 
 add_executable(crash_test ${CMAKE_CURRENT_LIST_DIR}/crash_test.cpp)
 target_link_libraries(crash_test PRIVATE e2e_harness gtest_main)
-target_compile_definitions(crash_test PRIVATE
-    E2E_CRASH_EXE="$<TARGET_FILE:tarrowind_crash_test>")
 add_dependencies(crash_test tarrowind_crash_test)
 add_test(NAME crash COMMAND crash_test)
 set_tests_properties(crash PROPERTIES TIMEOUT 300)

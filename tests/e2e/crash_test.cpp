@@ -17,7 +17,7 @@ using namespace e2e;
 constexpr std::wstring_view kLogName = L"tarrowind_errors.log";
 
 std::wstring CrashProgram() {
-    return FromBuildPath(E2E_CRASH_EXE);
+    return KitFile(L"tarrowind_crash_test.exe");
 }
 
 // Splits at CR LF; a bare LF or CR anywhere fails the test, since every break must be CR LF.

@@ -13,10 +13,6 @@ if(TARGET tarrowind AND TARGET standin)
         ${CMAKE_CURRENT_LIST_DIR}/tray_driver.cpp)
     target_include_directories(tray_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(tray_test PRIVATE e2e_harness gtest_main)
-    target_compile_definitions(tray_test PRIVATE
-        E2E_STANDIN_EXE="$<TARGET_FILE:standin>"
-        E2E_MENU_PROBE_DLL="$<TARGET_FILE:tray_menu_probe>"
-        E2E_TRAYICON="${PROJECT_SOURCE_DIR}/img/trayicon.ico")
     add_dependencies(tray_test tarrowind standin tray_menu_probe)
     add_test(NAME tray COMMAND tray_test)
 

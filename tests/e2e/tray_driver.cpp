@@ -81,7 +81,7 @@ std::optional<HWND> WaitForPopupMenu(DWORD pid, std::chrono::milliseconds timeou
 
 std::optional<std::vector<std::string>> MenuLabels(HWND popup) {
     // The menu belongs to the program's process, so a hook library reads it there.
-    const HMODULE probe = LoadLibraryW(e2e::FromBuildPath(E2E_MENU_PROBE_DLL).c_str());
+    const HMODULE probe = LoadLibraryW(e2e::KitFile(L"tray_menu_probe.dll").c_str());
     if (probe == nullptr) {
         ADD_FAILURE() << "the menu probe library did not load";
         return std::nullopt;
@@ -143,7 +143,7 @@ void RemoveIconBehindItsBack(HWND tray) {
 
 Tools LayOutTools(const std::wstring& folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring standin = e2e::FromBuildPath(E2E_STANDIN_EXE);
+    const std::wstring standin = e2e::KitFile(L"standin.exe");
     for (const wchar_t* name : {L"Launcher.exe", L"Toolbox.exe", L"TexMod.exe", L"uMod.exe"}) {
         e2e::CopyProgram(standin, folder, name);
     }

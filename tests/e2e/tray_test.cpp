@@ -62,7 +62,7 @@ class TrayHome {
                        "\r\n");
         if (settings.with_icon_file) {
             CreateDirectoryW(home_.File(L"img").c_str(), nullptr);
-            const std::optional<std::string> icon = ReadBytes(FromBuildPath(E2E_TRAYICON));
+            const std::optional<std::string> icon = ReadBytes(KitFile(L"trayicon.ico"));
             EXPECT_TRUE(icon.has_value());
             WriteBytes(home_.File(L"img\\trayicon.ico"), icon.value_or(""));
         }

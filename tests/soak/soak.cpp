@@ -249,7 +249,7 @@ class SoakRun {
             const std::wstring folder = home_.File(tool.folder);
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << Narrow(folder);
             const std::wstring source =
-                e2e::FromBuildPath(tool.ends_at_once ? SOAK_QUITTER_EXE : SOAK_STANDIN_EXE);
+                e2e::KitFile(tool.ends_at_once ? L"soak_quitter.exe" : L"standin.exe");
             ASSERT_TRUE(
                 CopyFileW(source.c_str(), (folder + L"\\" + Widen(tool.image)).c_str(), FALSE));
             config += std::string(tool.key) + " = r'" + Ansi(folder) + "\\" + tool.image + "'\r\n";

@@ -113,18 +113,31 @@ TempHome::~TempHome() {
     }
 }
 
-std::wstring FromBuildPath(std::string_view unix_path) {
-    std::wstring path = L"Z:" + Widen(unix_path);
-    for (wchar_t& c : path) {
-        if (c == L'/') {
-            c = L'\\';
+std::wstring KitFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            ADD_FAILURE() << "GetModuleFileNameW failed: " << GetLastError();
+            return {};
         }
+        // A path that fills the buffer may have been cut short: try again with more room.
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
     }
-    return path;
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring KitFile(std::wstring_view name) {
+    return KitFolder() + L"\\" + std::wstring(name);
 }
 
 std::wstring ProgramUnderTest() {
-    return FromBuildPath(E2E_TARROWIND_EXE);
+    return KitFile(L"tarrowind.exe");
 }
 
 std::wstring CopyProgram(const std::wstring& source, const std::wstring& folder,

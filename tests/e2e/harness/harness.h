@@ -45,10 +45,14 @@ class TempHome {
     std::wstring path_;
 };
 
-// The built tarrowind.exe (Windows form of the path the build passed in).
+// The folder that holds this test program and everything it runs: the build's kit folder, or
+// the unpacked test kit on a Windows machine. Tests find their helpers here and nowhere else,
+// so that the kit works wherever it is unpacked.
+std::wstring KitFolder();
+// A file in the kit folder: a helper program, a probe library or a fixture.
+std::wstring KitFile(std::wstring_view name);
+// The tarrowind.exe under test, in the kit folder.
 std::wstring ProgramUnderTest();
-// A Windows path for a path of the build machine (Wine maps the Unix root to Z:).
-std::wstring FromBuildPath(std::string_view unix_path);
 
 // Copies `source` into `folder` under `name`; returns the new path. Fails the test on error.
 std::wstring CopyProgram(const std::wstring& source, const std::wstring& folder,
