@@ -25,7 +25,8 @@ wine_fresh_prefix
 trap wine_stop EXIT
 
 root=$(cd "$build" && pwd)/supervision-bench
-standin=$(find "$build" -name standin.exe -path '*tool*' | head -n 1)
+# The stand-in is built into the test kit's folder.
+standin=$build/kit/standin.exe
 helper="$build/bench/windows/private_bytes.exe"
 # One virtual display for the whole run.
 display=:$((90 + RANDOM % 100))
