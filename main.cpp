@@ -18,6 +18,11 @@
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
+    // 0. Every DLL loaded from now on comes from the system folder, never from beside the exe:
+    //    a shell extension the tray pulls in, a DLL the menu needs, dbghelp for a failure
+    //    report. The exe imports only DLLs that Windows always takes from there.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     // 1. Identity first: it also installs the error-log hook, so that every later failure that
     //    nothing catches is recorded beside the exe.
     const shell::Info info = shell::CreateInfo();
