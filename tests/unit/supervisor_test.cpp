@@ -559,6 +559,8 @@ struct WarningOrderCase {
     const char* behaviour;
     std::function<void(FakePlatform&)> script;
     Lines timeline;
+    std::string paths = kAllPaths;
+    CheckEnd end = CheckEnd::Quit;
 };
 
 TEST(SupervisorLoop, TheIntervalWarningWaitsForTheFirstCompletePassAndComesBeforeTheFirstWait) {
@@ -571,17 +573,22 @@ TEST(SupervisorLoop, TheIntervalWarningWaitsForTheFirstCompletePassAndComesBefor
          Concat({{"0 list failed", "0 wait 1s"},
                  StartAllAt(1),
                  {"1 notice " + kIntervalWarning, "1 wait 60s", "61 list", "61 wait 60s"}})},
+        {"a launcher that cannot start ends supervision before any wait, and the warning with it",
+         [](FakePlatform&) {},
+         {"0 list", "0 notice " + kLauncherRetrieve, "0 notice " + kLauncherUnableToStart},
+         "[path]\n" + kToolboxLine + kTexmodLine + kUmodLine,
+         CheckEnd::LauncherFailed},
     };
     for (const WarningOrderCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
-        LoadConfig(Config("active = True\n"));
+        LoadConfig(Config("active = True\n", "", c.paths));
         FakePlatform platform;
         SupervisorState state;
         InstallTools(platform);
         c.script(platform);
         Quit(platform, state, 100);
 
-        EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+        EXPECT_EQ(Main(state, platform).Check(), c.end);
         EXPECT_EQ(platform.Timeline(), c.timeline);
     }
 }
