@@ -46,6 +46,37 @@ std::string ReadNoticeAndDismiss(const Child& child) {
     return text;
 }
 
+// Starts the copy at `exe` and waits for its first notice, which must read `expected`; the
+// copy stays held by it for as long as the test needs.
+Child StartCopyHeldByItsNotice(const std::wstring& exe, std::string_view expected) {
+    Child child = Child::Start(exe);
+    EXPECT_TRUE(child.started()) << "CreateProcessW failed: " << child.start_error();
+    const std::optional<HWND> box = WaitForNoticeBox(child);
+    EXPECT_TRUE(box.has_value()) << "the copy showed no notice";
+    if (box) {
+        EXPECT_EQ(NoticeText(*box), expected);
+    }
+    return child;
+}
+
+// A copy that supervises, held inside the loop by the notice about its launcher.
+Child StartSupervisingCopyHeldByANotice(const std::wstring& exe, const std::wstring& home) {
+    WriteBytes(home + L"\\config.ini", kLauncherMissingConfig);
+    return StartCopyHeldByItsNotice(exe, kLauncherMissingNotice);
+}
+
+// Presses OK on every notice of `child` until it has ended (a supervising copy shows its
+// launcher's notice, then the loop's last one).
+void DismissUntilItEnds(const Child& child) {
+    const bool ended = WaitFor([&] {
+        for (HWND box : NoticeBoxes(child.pid())) {
+            PressOk(box);
+        }
+        return !child.Running();
+    });
+    EXPECT_TRUE(ended) << "the copy did not end";
+}
+
 struct HomeCase {
     const wchar_t* label;
     const char* description;
@@ -137,39 +168,8 @@ TEST(Startup, ValidConfigGoesOnToSupervision) {
     // supervision, here that the launcher's path leads nowhere.
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
-    WriteBytes(home.File(L"config.ini"), kLauncherMissingConfig);
-    const Child child = Child::Start(exe);
-    ASSERT_TRUE(child.started());
-    const std::optional<HWND> box = WaitForNoticeBox(child);
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(NoticeText(*box), kLauncherMissingNotice);
-    PressOk(*box);
-}
-
-// A first copy that supervises, held inside the loop by the notice about its launcher, keeps
-// running for as long as the test needs.
-Child StartSupervisingCopyHeldByANotice(const std::wstring& exe, const std::wstring& home) {
-    WriteBytes(home + L"\\config.ini", kLauncherMissingConfig);
-    Child child = Child::Start(exe);
-    EXPECT_TRUE(child.started());
-    const std::optional<HWND> box = WaitForNoticeBox(child);
-    EXPECT_TRUE(box.has_value()) << "the first copy showed no notice";
-    if (box) {
-        EXPECT_EQ(NoticeText(*box), kLauncherMissingNotice);
-    }
-    return child;
-}
-
-// Presses OK on every notice of `child` until it has ended: the launcher's notice, then the
-// loop's last one.
-void DismissUntilItEnds(const Child& child) {
-    const bool ended = WaitFor([&] {
-        for (HWND box : NoticeBoxes(child.pid())) {
-            PressOk(box);
-        }
-        return !child.Running();
-    });
-    EXPECT_TRUE(ended) << "the copy did not end";
+    const Child child = StartSupervisingCopyHeldByANotice(exe, home.path());
+    DismissUntilItEnds(child);
 }
 
 std::wstring UpperCased(std::wstring path) {
@@ -234,25 +234,15 @@ TEST(SingleCopy, TheFolderIsFreeAgainOnceTheFirstCopyHasEnded) {
 TEST(SingleCopy, ACopyThatOnlyTellsWhyItsSettingsDidNotLoadDoesNotHoldTheFolder) {
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
-    WriteBytes(home.File(L"config.ini"), kMalformedConfig);
-    const Child first = Child::Start(exe);
-    ASSERT_TRUE(first.started());
-    const std::optional<HWND> first_box = WaitForNoticeBox(first);
-    ASSERT_TRUE(first_box.has_value());
+    const Child first = StartCopyHeldByItsNotice(exe, NotFoundNotice(home.path()));
 
     // Started again from the same folder, the second copy gets as far as the first: its own
     // notice about the settings, beside the first one.
-    const Child second = Child::Start(exe);
-    ASSERT_TRUE(second.started());
-    const std::optional<HWND> second_box = WaitForNoticeBox(second);
-    ASSERT_TRUE(second_box.has_value()) << "the second copy ended without a notice";
-    EXPECT_EQ(NoticeText(*second_box), NoticeText(*first_box));
+    const Child second = StartCopyHeldByItsNotice(exe, NotFoundNotice(home.path()));
     EXPECT_TRUE(first.Running());
 
-    PressOk(*second_box);
-    EXPECT_TRUE(second.WaitForExit().has_value());
-    PressOk(*first_box);
-    EXPECT_TRUE(first.WaitForExit().has_value());
+    DismissUntilItEnds(second);
+    DismissUntilItEnds(first);
 }
 
 }  // namespace

@@ -436,30 +436,28 @@ TEST(SupervisorLoop, AFailedNarrowListingShowsItsNoticeAndEndsSupervision) {
 
 TEST(SupervisorLoop, GwLauncherThatCannotStartEndsSupervisionAfterTwoNotices) {
     const std::string missing_launcher = "[path]\n" + kToolboxLine + kTexmodLine + kUmodLine;
-    LoadConfig(Config("interval = 10\n", "", missing_launcher));
-    FakePlatform platform;
-    SupervisorState state;
-    InstallTools(platform);
-    std::vector<Lines> told_at;
-    Main main(state, platform, [&] { told_at.push_back(platform.Timeline()); });
+    for (const bool someone_to_tell : {true, false}) {
+        SCOPED_TRACE(someone_to_tell ? "start-up is told" : "nobody to tell");
+        LoadConfig(Config("interval = 10\n", "", missing_launcher));
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        std::vector<Lines> told_at;
+        std::function<void()> tell;
+        if (someone_to_tell) {
+            tell = [&] { told_at.push_back(platform.Timeline()); };
+        }
 
-    EXPECT_EQ(main.Check(), CheckEnd::LauncherFailed);
-    EXPECT_EQ(platform.Timeline(), (Lines{"0 list", "0 notice " + kLauncherRetrieve,
-                                          "0 notice " + kLauncherUnableToStart}));
-    EXPECT_TRUE(platform.Starts().empty());
-    // The start-up code hears of the end between the procedure's notice and the loop's last.
-    EXPECT_EQ(told_at, (std::vector<Lines>{{"0 list", "0 notice " + kLauncherRetrieve}}));
-}
-
-TEST(SupervisorLoop, WithoutAnyoneToTellTheEndByItselfStillShowsItsNotice) {
-    const std::string missing_launcher = "[path]\n" + kToolboxLine + kTexmodLine + kUmodLine;
-    LoadConfig(Config("interval = 10\n", "", missing_launcher));
-    FakePlatform platform;
-    SupervisorState state;
-    InstallTools(platform);
-
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::LauncherFailed);
-    EXPECT_EQ(platform.Notices(), (Lines{kLauncherRetrieve, kLauncherUnableToStart}));
+        EXPECT_EQ(Main(state, platform, tell).Check(), CheckEnd::LauncherFailed);
+        EXPECT_EQ(platform.Timeline(), (Lines{"0 list", "0 notice " + kLauncherRetrieve,
+                                              "0 notice " + kLauncherUnableToStart}));
+        EXPECT_TRUE(platform.Starts().empty());
+        // Start-up hears of the end between the procedure's notice and the loop's last.
+        const std::vector<Lines> expected_told =
+            someone_to_tell ? std::vector<Lines>{{"0 list", "0 notice " + kLauncherRetrieve}}
+                            : std::vector<Lines>{};
+        EXPECT_EQ(told_at, expected_told);
+    }
 }
 
 TEST(SupervisorLoop, MissingOptionalEntryBringsItsTwoWarningsOnEveryPass) {
