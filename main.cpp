@@ -9,7 +9,7 @@
 
 #include "info.h"
 #include "notice.h"
-#include "single_instance.h"
+#include "single_instance_win32.h"
 #include "startup.h"
 #include "supervision/platform_win32.h"
 #include "supervision/supervisor.h"
@@ -18,19 +18,27 @@
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
+    // 0. Every DLL loaded from now on comes from the system folder, never from beside the exe:
+    //    a shell extension the tray pulls in, a DLL the menu needs, dbghelp for a failure
+    //    report. The exe imports only DLLs that Windows always takes from there.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     // 1. Identity first: it also installs the error-log hook, so that every later failure that
     //    nothing catches is recorded beside the exe.
     const shell::Info info = shell::CreateInfo();
 
-    // 2. One copy per home folder. A second start from the same folder ends here, silently;
-    //    copies in other folders (other configurations) run side by side.
-    if (!shell::ClaimSingleInstance(info.here)) {
+    // 2. Load the settings; a failure is told once, and the program ends when it is dismissed.
+    if (const std::optional<std::string> notice = shell::LoadConfig(info.here)) {
+        shell::ShowNotice(*notice);
         return 0;
     }
 
-    // 3. Load the settings; a failure is told once, and the program ends when it is dismissed.
-    if (const std::optional<std::string> notice = shell::LoadConfig(info.here)) {
-        shell::ShowNotice(*notice);
+    // 3. One supervising copy per home folder. A second start from the same folder ends here,
+    //    silently; copies in other folders (other configurations) run side by side. Claimed
+    //    only now: a copy that only shows why its settings did not load must not keep the user
+    //    from starting the corrected one.
+    std::optional<shell::SingleInstance> single_instance = shell::SingleInstance::Claim(info.here);
+    if (!single_instance) {
         return 0;
     }
 
@@ -48,8 +56,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while
-    //    waiting for a tool). Either way the program ends after it.
-    supervision::Main(state, platform).Check();
+    //    waiting for a tool). Either way the program ends after it. In the second case the
+    //    loop shows one last notice first; the mark is given up before it, so that a corrected
+    //    copy started while it is open runs.
+    supervision::Main(state, platform, [&single_instance] { single_instance->Release(); }).Check();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
     tray_icon->Stop();

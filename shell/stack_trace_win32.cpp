@@ -1,10 +1,10 @@
 #include "stack_trace_win32.h"
 
-#include <dbghelp.h>
-
+#include <optional>
 #include <utility>
 
 #include "coff_symbols.h"
+#include "dbghelp_win32.h"
 #include "failure_report.h"
 #include "module_path_win32.h"
 #include "wide_text_win32.h"
@@ -88,7 +88,8 @@ std::string Readable(const std::string& name) {
     return name.rfind("_Z", 0) == 0 ? Demangle(name.c_str()) : name;
 }
 
-FrameInfo Describe(std::uint64_t address, bool is_return_address, CoffCache& coff) {
+FrameInfo Describe(std::uint64_t address, bool is_return_address, const DbgHelp& dbghelp,
+                   CoffCache& coff) {
     FrameInfo frame;
     std::wstring module_path;
     frame.address = address;
@@ -107,14 +108,9 @@ FrameInfo Describe(std::uint64_t address, bool is_return_address, CoffCache& cof
     // A return address points past the call, possibly into the next function: look up the
     // byte before it.
     const DWORD64 lookup = is_return_address ? address - 1 : address;
-    alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
-    auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
-    symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
-    symbol->MaxNameLen = MAX_SYM_NAME;
-    DWORD64 displacement = 0;
-    if (SymFromAddr(GetCurrentProcess(), lookup, &displacement, symbol)) {
-        frame.symbol = Readable(std::string(symbol->Name, symbol->NameLen));
-        frame.symbol_offset = address - symbol->Address;
+    if (const std::optional<DbgHelp::Symbol> symbol = dbghelp.SymbolAt(lookup)) {
+        frame.symbol = Readable(symbol->name);
+        frame.symbol_offset = address - symbol->address;
         return frame;
     }
     if (module != nullptr && !module_path.empty()) {
@@ -144,18 +140,13 @@ std::vector<std::string> DescribeTrace(const std::vector<std::uint64_t>& address
                                        bool first_is_instruction) {
     // Names are a bonus: dbghelp first (system modules; DWARF under Wine), then the module's own
     // COFF symbol table; without either every frame still shows module+offset.
-    SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_FAIL_CRITICAL_ERRORS);
-    const bool symbols = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
-
+    const DbgHelp dbghelp;
     CoffCache coff;
     std::vector<std::string> lines{std::string(kTraceHeading)};
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        lines.push_back(
-            FrameLine(static_cast<int>(index),
-                      Describe(addresses[index], index > 0 || !first_is_instruction, coff)));
-    }
-    if (symbols) {
-        SymCleanup(GetCurrentProcess());
+        lines.push_back(FrameLine(
+            static_cast<int>(index),
+            Describe(addresses[index], index > 0 || !first_is_instruction, dbghelp, coff)));
     }
     return lines;
 }

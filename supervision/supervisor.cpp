@@ -18,8 +18,9 @@ bool InSnapshot(const std::optional<std::string>& name, const process::ProcessSn
 
 // Lists the tool's image name once a second until a process of it shows. Gives up after
 // kToolAppearListings listings: a starter that hands over to a program of another name would
-// otherwise hold the loop for good.
-Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platform& platform) {
+// otherwise hold the loop for good. A failed listing hands back its message.
+Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platform& platform,
+                     std::string& failure_message) {
     const std::optional<std::string> name = state.ImageName(profile.slot);
     if (!name) {
         return Appearance::GaveUp;
@@ -27,7 +28,7 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
     for (int listing_count = 1;; ++listing_count) {
         process::Listing listing = platform.GetRunningProcessNames(*name);
         if (const auto* failure = std::get_if<process::ListingFailure>(&listing)) {
-            platform.ShowNotice(ProcessListNotice(profile, failure->message));
+            failure_message = failure->message;
             return Appearance::ListingFailed;
         }
         if (!std::get<process::ProcessSnapshot>(listing).empty()) {
@@ -45,25 +46,21 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
 // What a pass came to.
 enum class PassEnd { Complete, Again, Quit, LauncherFailed, ListingFailed };
 
-PassEnd EndOf(Appearance appearance) {
-    switch (appearance) {
-        case Appearance::Quit:
-            return PassEnd::Quit;
-        case Appearance::ListingFailed:
-            return PassEnd::ListingFailed;
-        default:
-            return PassEnd::Complete;
-    }
-}
+// A pass's end, and for an end of supervision by itself the notice that says why. That notice
+// is not shown inside the pass: the loop first lets the start-up code know that it is ending.
+struct PassResult {
+    PassEnd end;
+    std::string last_notice;
+};
 
 // One pass over the four tools, against the listing taken at its start.
-PassEnd RunPass(const LoopSettings& settings, SupervisorState& state, Platform& platform) {
+PassResult RunPass(const LoopSettings& settings, SupervisorState& state, Platform& platform) {
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
     state.SetProcessNameList(listing);
     const auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot == nullptr) {
         // Not shown: the next pass lists again.
-        return PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit;
+        return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
     }
 
     for (const ToolProfile& profile : kToolProfiles) {
@@ -76,26 +73,32 @@ PassEnd RunPass(const LoopSettings& settings, SupervisorState& state, Platform& 
             const std::optional<std::string> umod = state.ImageName(Slot::UMOD_EXE);
             if (InSnapshot(umod, *snapshot)) {
                 platform.SilentKillProcess(*umod);
-                return PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit;
+                return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }
 
         const StartOutcome outcome = RunStartProcedure(profile, state, platform);
         if (outcome == StartOutcome::Failed) {
-            platform.ShowNotice(UnableToStartInLoopNotice(profile));
             if (!profile.optional) {
-                return PassEnd::LauncherFailed;
+                return {PassEnd::LauncherFailed, UnableToStartInLoopNotice(profile)};
             }
+            platform.ShowNotice(UnableToStartInLoopNotice(profile));
             continue;
         }
         if (outcome == StartOutcome::Started) {
-            const Appearance appearance = AwaitTool(profile, state, platform);
-            if (appearance == Appearance::Quit || appearance == Appearance::ListingFailed) {
-                return EndOf(appearance);
+            std::string failure;
+            switch (AwaitTool(profile, state, platform, failure)) {
+                case Appearance::Quit:
+                    return {PassEnd::Quit, {}};
+                case Appearance::ListingFailed:
+                    return {PassEnd::ListingFailed, ProcessListNotice(profile, failure)};
+                case Appearance::Running:
+                case Appearance::GaveUp:
+                    break;
             }
         }
     }
-    return PassEnd::Complete;
+    return {PassEnd::Complete, {}};
 }
 
 }  // namespace
@@ -122,8 +125,10 @@ std::string IntervalWarningNotice() {
 
 CheckEnd Main::Check() {
     LoopSettings settings = ReadLoopSettings();
-    if (settings.keep_alive && !settings.interval) {
-        platform_.ShowNotice(IntervalWarningNotice());
+    // Told once the first pass is complete, not before it: an open notice holds the loop, and
+    // at logon nobody may be there to press OK while the tools wait to be started.
+    bool interval_warning_due = settings.keep_alive && !settings.interval;
+    if (!settings.interval) {
         settings.interval = kFallbackInterval;
     }
 
@@ -132,12 +137,15 @@ CheckEnd Main::Check() {
         if (state_.INITIALIZED.load() && !SoftSleep(*settings.interval, state_, platform_)) {
             return CheckEnd::Quit;
         }
-        switch (RunPass(settings, state_, platform_)) {
+        PassResult pass = RunPass(settings, state_, platform_);
+        switch (pass.end) {
             case PassEnd::Quit:
                 return CheckEnd::Quit;
             case PassEnd::LauncherFailed:
+                EndByItself(pass.last_notice);
                 return CheckEnd::LauncherFailed;
             case PassEnd::ListingFailed:
+                EndByItself(pass.last_notice);
                 return CheckEnd::ListingFailed;
             case PassEnd::Again:
                 continue;
@@ -151,8 +159,19 @@ CheckEnd Main::Check() {
             }
             continue;
         }
+        if (interval_warning_due) {
+            platform_.ShowNotice(IntervalWarningNotice());
+            interval_warning_due = false;
+        }
         state_.INITIALIZED.store(true);
     }
+}
+
+void Main::EndByItself(std::string_view last_notice) {
+    if (before_last_notice_) {
+        before_last_notice_();
+    }
+    platform_.ShowNotice(last_notice);
 }
 
 }  // namespace supervision

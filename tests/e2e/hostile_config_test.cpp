@@ -22,9 +22,6 @@ using namespace e2e;
 constexpr std::string_view kSettingsFirstLine = "ERROR: Unable to load config file 'config.ini'.\n";
 constexpr std::string_view kSettingsLastLine = "\nExiting...";
 
-constexpr std::string_view kIntervalWarning =
-    "WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is missing or not a "
-    "number.\nTools are checked every 60 seconds.";
 constexpr std::string_view kLauncherNotRetrieved =
     "ERROR: Unable to retrieve GWLauncher path in 'config.ini', 'path', 'gwlauncher'.\nPlease "
     "check this entry exists and is valid.";
@@ -159,7 +156,9 @@ std::string DevicePath() {
     return WithLauncherPath("r'\\\\.\\NUL'");
 }
 
-const std::vector<Notice> kLauncherUnset{Exactly(kIntervalWarning), Exactly(kLauncherNotRetrieved),
+// Without a launcher the first pass never completes, so settings without an interval bring no
+// interval warning either: the program ends before its first wait.
+const std::vector<Notice> kLauncherUnset{Exactly(kLauncherNotRetrieved),
                                          Exactly(kLauncherStartFailure)};
 const std::vector<Notice> kLauncherLeadsNowhere{Exactly(kLauncherMissing),
                                                 Exactly(kLauncherStartFailure)};
@@ -170,10 +169,7 @@ const HostileCase kCases[] = {
      &BinaryGarbage,
      {SettingsFailure("': line 1: no section header before '")}},
     // Loads: every option is well-formed, and none is one the program knows.
-    {"FiftyMegabytesOfOptions",
-     Setup::Bytes,
-     &FiftyMegabytesOfOptions,
-     {Exactly(kLauncherNotRetrieved), Exactly(kLauncherStartFailure)}},
+    {"FiftyMegabytesOfOptions", Setup::Bytes, &FiftyMegabytesOfOptions, kLauncherUnset},
     {"TenThousandDeepList",
      Setup::Bytes,
      &TenThousandDeepList,

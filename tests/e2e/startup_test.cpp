@@ -1,5 +1,5 @@
 // tarrowind.exe's start-up as the user meets it: the notice for settings that cannot be
-// loaded, and one copy per home folder.
+// loaded, and one supervising copy per home folder.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,16 @@ namespace {
 using namespace e2e;
 
 constexpr std::string_view kMalformedConfig = "gwlauncher = 'no section above'\r\n";
+
+// Settings that load, with a launcher that is not there: supervision begins, and its first
+// notice holds the copy inside the loop for as long as the box is open.
+constexpr std::string_view kLauncherMissingConfig =
+    "[path]\r\n"
+    "gwlauncher = r'C:\\Games\\GW Launcher\\GW Launcher.exe'\r\n"
+    "[keepalive]\r\n"
+    "interval = 60\r\n";
+constexpr std::string_view kLauncherMissingNotice =
+    "ERROR: GWLauncher path doesn't exists.\nPlease enter a valid GWLauncher path.";
 
 std::string NotFoundNotice(const std::wstring& home) {
     return "ERROR: Unable to load config file 'config.ini'.\n"
@@ -34,6 +44,37 @@ std::string ReadNoticeAndDismiss(const Child& child) {
     PressOk(*box);
     EXPECT_TRUE(child.WaitForExit().has_value()) << "the program did not end after OK";
     return text;
+}
+
+// Starts the copy at `exe` and waits for its first notice, which must read `expected`; the
+// copy stays held by it for as long as the test needs.
+Child StartCopyHeldByItsNotice(const std::wstring& exe, std::string_view expected) {
+    Child child = Child::Start(exe);
+    EXPECT_TRUE(child.started()) << "CreateProcessW failed: " << child.start_error();
+    const std::optional<HWND> box = WaitForNoticeBox(child);
+    EXPECT_TRUE(box.has_value()) << "the copy showed no notice";
+    if (box) {
+        EXPECT_EQ(NoticeText(*box), expected);
+    }
+    return child;
+}
+
+// A copy that supervises, held inside the loop by the notice about its launcher.
+Child StartSupervisingCopyHeldByANotice(const std::wstring& exe, const std::wstring& home) {
+    WriteBytes(home + L"\\config.ini", kLauncherMissingConfig);
+    return StartCopyHeldByItsNotice(exe, kLauncherMissingNotice);
+}
+
+// Presses OK on every notice of `child` until it has ended (a supervising copy shows its
+// launcher's notice, then the loop's last one).
+void DismissUntilItEnds(const Child& child) {
+    const bool ended = WaitFor([&] {
+        for (HWND box : NoticeBoxes(child.pid())) {
+            PressOk(box);
+        }
+        return !child.Running();
+    });
+    EXPECT_TRUE(ended) << "the copy did not end";
 }
 
 struct HomeCase {
@@ -127,27 +168,8 @@ TEST(Startup, ValidConfigGoesOnToSupervision) {
     // supervision, here that the launcher's path leads nowhere.
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
-    WriteBytes(home.File(L"config.ini"),
-               "[path]\r\n"
-               "gwlauncher = r'C:\\Games\\GW Launcher\\GW Launcher.exe'\r\n"
-               "[keepalive]\r\n"
-               "interval = 60\r\n");
-    const Child child = Child::Start(exe);
-    ASSERT_TRUE(child.started());
-    const std::optional<HWND> box = WaitForNoticeBox(child);
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(NoticeText(*box),
-              "ERROR: GWLauncher path doesn't exists.\nPlease enter a valid GWLauncher path.");
-    PressOk(*box);
-}
-
-// A first copy whose notice stays open keeps running for as long as the test needs.
-Child StartCopyHeldByItsNotice(const std::wstring& exe, const std::wstring& home) {
-    WriteBytes(home + L"\\config.ini", kMalformedConfig);
-    Child child = Child::Start(exe);
-    EXPECT_TRUE(child.started());
-    EXPECT_TRUE(WaitForNoticeBox(child).has_value()) << "the first copy showed no notice";
-    return child;
+    const Child child = StartSupervisingCopyHeldByANotice(exe, home.path());
+    DismissUntilItEnds(child);
 }
 
 std::wstring UpperCased(std::wstring path) {
@@ -158,7 +180,7 @@ std::wstring UpperCased(std::wstring path) {
 TEST(SingleCopy, ASecondCopyFromTheSameFolderEndsAtOnceWithoutANotice) {
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
-    const Child first = StartCopyHeldByItsNotice(exe, home.path());
+    const Child first = StartSupervisingCopyHeldByANotice(exe, home.path());
 
     struct Case {
         const char* description;
@@ -175,9 +197,7 @@ TEST(SingleCopy, ASecondCopyFromTheSameFolderEndsAtOnceWithoutANotice) {
         EXPECT_EQ(NoticeBoxes(first.pid()).size(), 1u);
     }
 
-    ASSERT_EQ(NoticeBoxes(first.pid()).size(), 1u);
-    PressOk(NoticeBoxes(first.pid()).front());
-    EXPECT_TRUE(first.WaitForExit().has_value());
+    DismissUntilItEnds(first);
 }
 
 TEST(SingleCopy, CopiesInDifferentFoldersRunSideBySide) {
@@ -185,7 +205,7 @@ TEST(SingleCopy, CopiesInDifferentFoldersRunSideBySide) {
     TempHome home_b(L"b");
     const std::wstring exe_a = CopyProgram(ProgramUnderTest(), home_a.path());
     const std::wstring exe_b = CopyProgram(ProgramUnderTest(), home_b.path());
-    const Child first = StartCopyHeldByItsNotice(exe_a, home_a.path());
+    const Child first = StartSupervisingCopyHeldByANotice(exe_a, home_a.path());
 
     const Child second = Child::Start(exe_b);
     ASSERT_TRUE(second.started());
@@ -196,21 +216,33 @@ TEST(SingleCopy, CopiesInDifferentFoldersRunSideBySide) {
 
     PressOk(*box);
     EXPECT_TRUE(second.WaitForExit().has_value());
-    PressOk(NoticeBoxes(first.pid()).front());
-    EXPECT_TRUE(first.WaitForExit().has_value());
+    DismissUntilItEnds(first);
 }
 
 TEST(SingleCopy, TheFolderIsFreeAgainOnceTheFirstCopyHasEnded) {
     TempHome home;
     const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
     {
-        const Child first = Child::Start(exe);
-        ASSERT_TRUE(first.started());
-        EXPECT_EQ(ReadNoticeAndDismiss(first), NotFoundNotice(home.path()));
+        const Child first = StartSupervisingCopyHeldByANotice(exe, home.path());
+        DismissUntilItEnds(first);
     }
-    const Child again = Child::Start(exe);
-    ASSERT_TRUE(again.started());
-    EXPECT_EQ(ReadNoticeAndDismiss(again), NotFoundNotice(home.path()));
+    // Not ended silently: this copy goes on into supervision and shows the launcher's notice.
+    const Child again = StartSupervisingCopyHeldByANotice(exe, home.path());
+    DismissUntilItEnds(again);
+}
+
+TEST(SingleCopy, ACopyThatOnlyTellsWhyItsSettingsDidNotLoadDoesNotHoldTheFolder) {
+    TempHome home;
+    const std::wstring exe = CopyProgram(ProgramUnderTest(), home.path());
+    const Child first = StartCopyHeldByItsNotice(exe, NotFoundNotice(home.path()));
+
+    // Started again from the same folder, the second copy gets as far as the first: its own
+    // notice about the settings, beside the first one.
+    const Child second = StartCopyHeldByItsNotice(exe, NotFoundNotice(home.path()));
+    EXPECT_TRUE(first.Running());
+
+    DismissUntilItEnds(second);
+    DismissUntilItEnds(first);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,16 +142,133 @@ TEST_F(Supervision, InvalidGwLauncherPathShowsItsTwoNoticesAndTheProgramEnds) {
     EXPECT_TRUE(Journal().empty());
 }
 
-TEST_F(Supervision, UnreadableIntervalWarnsOnceAndSupervisionGoesOn) {
-    WriteConfig(AllPaths() + KeepAlive("interval = 'often'\r\n"));
+const std::string kIntervalWarning =
+    "WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is missing or not a "
+    "number.\nTools are checked every 60 seconds.";
+
+struct IntervalCase {
+    const char* description;
+    const char* keepalive;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* out) {
+    *out << c.description;
+}
+
+class UnreadableInterval : public Supervision,
+                           public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(UnreadableInterval, TheFourStartWhileNobodyPressesOkAndTheWarningComesOnceAfterThem) {
+    WriteConfig(AllPaths() + KeepAlive(GetParam().keepalive));
     StartProgram();
 
-    EXPECT_EQ(NextNotice(),
-              "WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is missing "
-              "or not a number.\nTools are checked every 60 seconds.");
+    // Nobody presses anything: the warning comes once the pass has started all four.
+    const std::optional<HWND> box = e2e::WaitForNoticeBox(*program_);
+    ASSERT_TRUE(box.has_value()) << "no warning";
+    for (const Tool& tool : kTools) {
+        EXPECT_FALSE(ProcessIdsOf(tool.image).empty()) << tool.image << " was not started first";
+    }
+    EXPECT_EQ(e2e::NoticeText(*box), kIntervalWarning);
+    EXPECT_EQ(e2e::NoticeBoxes(program_->pid()).size(), 1u);
     ASSERT_TRUE(WaitForJournalLines(4));
     EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
+
+    e2e::PressOk(*box);
+    ASSERT_TRUE(WaitFor([&] { return e2e::NoticeBoxes(program_->pid()).empty(); }));
+    EXPECT_TRUE(program_->Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Intervals, UnreadableInterval,
+                         ::testing::Values(IntervalCase{"Missing", "active = True\r\n"},
+                                           IntervalCase{"NotANumber", "interval = 'often'\r\n"}),
+                         [](const auto& info) { return std::string(info.param.description); });
+
+// A first copy that ends by itself, its last notice left open, and a corrected copy started
+// from the same folder meanwhile.
+struct RelaunchCase {
+    const char* description;
+    // config.ini of the first copy, given the four tools' path lines.
+    std::string (*first_config)(const std::string& paths);
+    // What the first copy shows before its last notice; each is pressed.
+    std::vector<std::string> earlier_notices;
+    // The notice left open, given the full path of config.ini.
+    std::string (*last_notice)(const std::string& config_path);
+};
+
+void PrintTo(const RelaunchCase& c, std::ostream* out) {
+    *out << c.description;
+}
+
+class CorrectedRelaunch : public Supervision, public ::testing::WithParamInterface<RelaunchCase> {};
+
+TEST_P(CorrectedRelaunch, RunsAndKeepsSupervisingAfterTheFirstCopyHasEnded) {
+    const RelaunchCase& c = GetParam();
+    WriteConfig(c.first_config(AllPaths()));
+    StartProgram();
+    for (const std::string& notice : c.earlier_notices) {
+        EXPECT_EQ(NextNotice(), notice);
+    }
+    const std::optional<HWND> last = e2e::WaitForNoticeBox(*program_);
+    ASSERT_TRUE(last.has_value()) << "the first copy showed no last notice";
+    EXPECT_EQ(e2e::NoticeText(*last), c.last_notice(Narrow(home_.File(L"config.ini"))));
+    EXPECT_TRUE(Journal().empty());
+
+    // The player mends config.ini and starts the program again, the first notice still open.
+    WriteConfig(AllPaths() + KeepAlive("interval = 1\r\n"));
+    const e2e::Child corrected = e2e::Child::Start(exe_);
+    ASSERT_TRUE(corrected.started());
+    ASSERT_TRUE(WaitForJournalLines(4)) << "the corrected copy started " << Journal().size();
+    EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
+    EXPECT_TRUE(e2e::NoticeBoxes(corrected.pid()).empty());
+
+    e2e::PressOk(*last);
+    EXPECT_TRUE(program_->WaitForExit().has_value()) << "the first copy did not end";
+
+    // Still supervising: a tool ended now is started again.
+    EXPECT_TRUE(corrected.Running());
+    const DWORD ended = JournalPid("GWToolbox.exe");
+    ASSERT_TRUE(TaskkillById(ended));
+    ASSERT_TRUE(WaitForJournalLines(5)) << "GWToolbox was not started again";
+    EXPECT_EQ(JournalImages().back(), "GWToolbox.exe");
+
+    // And it holds the folder now: one more start ends at once, silently, starting nothing.
+    const e2e::Child third = e2e::Child::Start(exe_);
+    ASSERT_TRUE(third.started());
+    EXPECT_TRUE(third.WaitForExit().has_value()) << "a third copy runs beside the corrected one";
+    EXPECT_TRUE(e2e::NoticeBoxes(third.pid()).empty());
+    EXPECT_EQ(Journal().size(), 5u);
+    EXPECT_TRUE(corrected.Running());
+}
+
+// A slip a player makes while editing: the section of the paths a second time (line 6).
+std::string DuplicatedSection(const std::string& paths) {
+    return paths + "[path]\r\n" + KeepAlive("interval = 1\r\n");
+}
+
+std::string DuplicatedSectionNotice(const std::string& config_path) {
+    return "ERROR: Unable to load config file 'config.ini'.\nUnable to read config 'config' at '" +
+           config_path + "': line 6: section 'path' already exists..\nExiting...";
+}
+
+std::string LauncherPathLeadsNowhere(const std::string& paths) {
+    const std::size_t launcher = paths.find("GWLauncher.exe'");
+    return paths.substr(0, launcher) + "Nowhere.exe'" +
+           paths.substr(launcher + std::string("GWLauncher.exe'").size()) +
+           KeepAlive("interval = 1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LastNotices, CorrectedRelaunch,
+    ::testing::Values(
+        RelaunchCase{"SettingsDidNotLoad", DuplicatedSection, {}, DuplicatedSectionNotice},
+        RelaunchCase{"LauncherCouldNotStart",
+                     LauncherPathLeadsNowhere,
+                     {"ERROR: GWLauncher path doesn't exists.\nPlease enter a valid GWLauncher "
+                      "path."},
+                     [](const std::string&) {
+                         return std::string("ERROR: Unable to start GWLauncher! Exiting...");
+                     }}),
+    [](const auto& info) { return std::string(info.param.description); });
 
 }  // namespace
 }  // namespace e2e_supervision

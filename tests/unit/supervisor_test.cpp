@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -300,10 +301,13 @@ TEST(SupervisorLoop, FollowsItsPassesAndWaits) {
         SupervisorState state;
         InstallTools(platform);
         c.script(platform, state);
+        int endings = 0;
 
-        EXPECT_EQ(Main(state, platform).Check(), c.end);
+        EXPECT_EQ(Main(state, platform, [&endings] { ++endings; }).Check(), c.end);
         EXPECT_EQ(platform.Timeline(), c.timeline);
         EXPECT_EQ(state.INITIALIZED.load(), c.initialized);
+        // A quit is not an end by itself: the start-up code is told nothing.
+        EXPECT_EQ(endings, 0);
     }
 }
 
@@ -417,25 +421,43 @@ TEST(SupervisorLoop, AFailedNarrowListingShowsItsNoticeAndEndsSupervision) {
             });
         }
 
-        EXPECT_EQ(Main(state, platform).Check(), CheckEnd::ListingFailed);
+        std::vector<Lines> told_at;
+        Main main(state, platform, [&] { told_at.push_back(platform.Timeline()); });
+
+        EXPECT_EQ(main.Check(), CheckEnd::ListingFailed);
         Lines expected = c.timeline;
         expected.push_back(std::to_string(c.fail_at) + " notice " + c.notice);
         EXPECT_EQ(platform.Timeline(), expected);
         EXPECT_FALSE(state.INITIALIZED.load());
+        // Told once, with everything but the last notice done.
+        EXPECT_EQ(told_at, std::vector<Lines>{c.timeline});
     }
 }
 
 TEST(SupervisorLoop, GwLauncherThatCannotStartEndsSupervisionAfterTwoNotices) {
     const std::string missing_launcher = "[path]\n" + kToolboxLine + kTexmodLine + kUmodLine;
-    LoadConfig(Config("interval = 10\n", "", missing_launcher));
-    FakePlatform platform;
-    SupervisorState state;
-    InstallTools(platform);
+    for (const bool someone_to_tell : {true, false}) {
+        SCOPED_TRACE(someone_to_tell ? "start-up is told" : "nobody to tell");
+        LoadConfig(Config("interval = 10\n", "", missing_launcher));
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        std::vector<Lines> told_at;
+        std::function<void()> tell;
+        if (someone_to_tell) {
+            tell = [&] { told_at.push_back(platform.Timeline()); };
+        }
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::LauncherFailed);
-    EXPECT_EQ(platform.Timeline(), (Lines{"0 list", "0 notice " + kLauncherRetrieve,
-                                          "0 notice " + kLauncherUnableToStart}));
-    EXPECT_TRUE(platform.Starts().empty());
+        EXPECT_EQ(Main(state, platform, tell).Check(), CheckEnd::LauncherFailed);
+        EXPECT_EQ(platform.Timeline(), (Lines{"0 list", "0 notice " + kLauncherRetrieve,
+                                              "0 notice " + kLauncherUnableToStart}));
+        EXPECT_TRUE(platform.Starts().empty());
+        // Start-up hears of the end between the procedure's notice and the loop's last.
+        const std::vector<Lines> expected_told =
+            someone_to_tell ? std::vector<Lines>{{"0 list", "0 notice " + kLauncherRetrieve}}
+                            : std::vector<Lines>{};
+        EXPECT_EQ(told_at, expected_told);
+    }
 }
 
 TEST(SupervisorLoop, MissingOptionalEntryBringsItsTwoWarningsOnEveryPass) {
@@ -445,8 +467,11 @@ TEST(SupervisorLoop, MissingOptionalEntryBringsItsTwoWarningsOnEveryPass) {
     SupervisorState state;
     InstallTools(platform);
     Quit(platform, state, 7);
+    int endings = 0;
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(state, platform, [&endings] { ++endings; }).Check(), CheckEnd::Quit);
+    // An optional tool's failure does not end supervision, so nothing is told.
+    EXPECT_EQ(endings, 0);
     EXPECT_EQ(platform.Timeline(),
               (Lines{"0 list", "0 start Launcher.exe", "0 list Launcher.exe",
                      "0 notice " + kToolboxRetrieve, "0 notice " + kToolboxUnableToStart,
@@ -518,8 +543,51 @@ TEST(SupervisorLoop, IntervalGivesWholeSecondWaitsAndAnUnreadableOneWarnsOnce) {
             EXPECT_EQ(wait, c.first_wait);
         }
         if (c.warns) {
-            EXPECT_EQ(timeline.front(), "0 notice " + kIntervalWarning);
+            // After the first pass, right before the first wait.
+            const auto first_wait_line =
+                std::find_if(timeline.begin(), timeline.end(),
+                             [](const auto& l) { return l.find(" wait ") != std::string::npos; });
+            ASSERT_NE(first_wait_line, timeline.begin());
+            EXPECT_EQ(*(first_wait_line - 1), "0 notice " + kIntervalWarning);
         }
+    }
+}
+
+struct WarningOrderCase {
+    const char* behaviour;
+    std::function<void(FakePlatform&)> script;
+    Lines timeline;
+    std::string paths = kAllPaths;
+    CheckEnd end = CheckEnd::Quit;
+};
+
+TEST(SupervisorLoop, TheIntervalWarningWaitsForTheFirstCompletePassAndComesBeforeTheFirstWait) {
+    const WarningOrderCase cases[] = {
+        {"nothing running: the four start first", [](FakePlatform&) {},
+         Concat({StartAllAt(0),
+                 {"0 notice " + kIntervalWarning, "0 wait 60s", "60 list", "60 wait 60s"}})},
+        {"a failed first listing is no complete pass",
+         [](FakePlatform& p) { p.FailListings(1, "Access is denied"); },
+         Concat({{"0 list failed", "0 wait 1s"},
+                 StartAllAt(1),
+                 {"1 notice " + kIntervalWarning, "1 wait 60s", "61 list", "61 wait 60s"}})},
+        {"a launcher that cannot start ends supervision before any wait, and the warning with it",
+         [](FakePlatform&) {},
+         {"0 list", "0 notice " + kLauncherRetrieve, "0 notice " + kLauncherUnableToStart},
+         "[path]\n" + kToolboxLine + kTexmodLine + kUmodLine,
+         CheckEnd::LauncherFailed},
+    };
+    for (const WarningOrderCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        LoadConfig(Config("active = True\n", "", c.paths));
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        c.script(platform);
+        Quit(platform, state, 100);
+
+        EXPECT_EQ(Main(state, platform).Check(), c.end);
+        EXPECT_EQ(platform.Timeline(), c.timeline);
     }
 }
 
