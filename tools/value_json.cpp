@@ -20,9 +20,23 @@ void AppendUnicodeEscape(std::string& out, char32_t c) {
     }
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+void AppendJsonText(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t at = 0; at < text.size();) {
+        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs.
+        std::size_t run = at;
+        while (run < text.size()) {
+            const auto c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+                break;
+            }
+            ++run;
+        }
+        out.append(text.data() + at, run - at);
+        at = run;
+        if (at == text.size()) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
             const std::size_t start = at;
@@ -94,11 +108,13 @@ void AppendValue(std::string& out, const configini::SettingValue& value) {
                 out += v ? R"({"t":"bool","v":true})" : R"({"t":"bool","v":false})";
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 out += R"({"t":"int","v":")" + std::to_string(v) + "\"}";
+            } else if constexpr (std::is_same_v<T, configini::BigInt>) {
+                out += R"({"t":"int","v":")" + configini::ToDecimal(v) + "\"}";
             } else if constexpr (std::is_same_v<T, double>) {
                 out += R"({"t":"float","v":")" + FloatText(v) + "\"}";
             } else if constexpr (std::is_same_v<T, std::string>) {
                 out += R"({"t":"str","v":)";
-                AppendJsonString(out, v);
+                AppendJsonText(out, v);
                 out += '}';
             } else if constexpr (std::is_same_v<T, configini::List>) {
                 out += R"({"t":"list","v":)";
@@ -142,8 +158,16 @@ void AppendItems(std::string& out, const std::vector<configini::SettingValue>& i
 std::string JsonString(std::string_view wtf8) {
     std::string out;
     out.reserve(wtf8.size() + 2);
-    AppendJsonString(out, wtf8);
+    AppendJsonText(out, wtf8);
     return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view wtf8) {
+    AppendJsonText(out, wtf8);
+}
+
+void AppendValueJson(std::string& out, const configini::SettingValue& value) {
+    AppendValue(out, value);
 }
 
 std::string ValueToJson(const configini::SettingValue& value) {

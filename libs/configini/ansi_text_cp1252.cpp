@@ -22,7 +22,13 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 std::string DecodeAnsi(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    // Exactly the room needed: bytes from 0x80 take two or three bytes in UTF-8.
+    std::size_t size = bytes.size();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        size += byte >= 0x80 ? (byte < 0xA0 && kHighControls[byte - 0x80] >= 0x800 ? 2 : 1) : 0;
+    }
+    out.reserve(size);
     std::size_t at = 0;
     while (at < bytes.size()) {
         // ASCII, nearly all of a settings file, is copied in runs.

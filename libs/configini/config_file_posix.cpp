@@ -53,6 +53,7 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
         return NotReadable{};
     }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(facts.st_size));  // one block, no regrowing copies
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(file.get(), buffer, sizeof buffer);

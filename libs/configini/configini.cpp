@@ -13,14 +13,16 @@
 namespace configini {
 namespace {
 
+// Never destroyed: the registry lives as long as the process, and taking a large one apart at
+// exit would only cost time.
 Registry& CONFIGS() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 FilesRegistry& FILES() {
-    static FilesRegistry files;
-    return files;
+    static FilesRegistry* const files = new FilesRegistry;
+    return *files;
 }
 
 // Fills each "%s" of `pattern` with the next of `parts`.
@@ -43,31 +45,37 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
     throw ConfigStoreError(Format(pattern, parts));
 }
 
-// Reads and parses the file, or fails with the "Unable to read config" message. A path that
-// exists but cannot be opened (a folder, a locked file) reads as a file without sections, so
-// the caller sees missing options rather than a load failure.
-std::pair<IniDocument, FileFactsRaw> ReadConfigFile(std::string_view name, std::string_view path) {
-    constexpr std::string_view kUnableToRead = "Unable to read config '%s' at '%s': %s.";
+constexpr std::string_view kUnableToRead = "Unable to read config '%s' at '%s': %s.";
+
+FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
     auto facts = StatPath(path);
     if (auto* failure = std::get_if<ReadFailure>(&facts)) {
         Fail(kUnableToRead, {name, path, failure->description});
     }
+    return std::get<FileFactsRaw>(facts);
+}
+
+// The file's text, decoded. A path that exists but cannot be opened (a folder, a locked file)
+// reads as an empty file, so the caller sees missing options rather than a load failure. The
+// bytes are gone once the text is made.
+std::string ReadTextOrFail(std::string_view name, std::string_view path) {
     auto bytes = ReadFileBytes(path);
     if (auto* failure = std::get_if<ReadFailure>(&bytes)) {
         Fail(kUnableToRead, {name, path, failure->description});
     }
-    IniDocument document;
-    if (auto* content = std::get_if<std::string>(&bytes)) {
-        auto read = ReadIni(DecodeAnsi(*content));
-        if (auto* error = std::get_if<IniError>(&read)) {
-            Fail(kUnableToRead, {name, path, error->description});
-        }
-        document = std::get<IniDocument>(std::move(read));
-    }
-    return {std::move(document), std::get<FileFactsRaw>(facts)};
+    const std::string* content = std::get_if<std::string>(&bytes);
+    return content ? DecodeAnsi(*content) : std::string();
 }
 
-void StoreOption(OptionMap& options, const std::string& option, const std::string& raw,
+IniDocument ReadIniOrFail(std::string_view text, std::string_view name, std::string_view path) {
+    auto read = ReadIni(text);
+    if (auto* error = std::get_if<IniError>(&read)) {
+        Fail(kUnableToRead, {name, path, error->description});
+    }
+    return std::get<IniDocument>(std::move(read));
+}
+
+void StoreOption(OptionMap& options, std::string_view option, std::string_view raw,
                  std::string_view section, std::string_view name, std::string_view path) {
     auto parsed = ParseLiteral(raw);
     if (auto* error = std::get_if<LiteralError>(&parsed)) {
@@ -105,8 +113,13 @@ bool load(std::string_view name, std::string_view path) {
     if (!PathExists(path)) {
         Fail("Config '%s' is not found at '%s'.", {name, path});
     }
-    const auto [document, facts] = ReadConfigFile(name, path);
-    StoreSections(document, name, path);
+    const FileFactsRaw facts = StatOrFail(name, path);
+    {
+        // The document refers to the text; both go once the values are stored.
+        const std::string text = ReadTextOrFail(name, path);
+        const IniDocument document = ReadIniOrFail(text, name, path);
+        StoreSections(document, name, path);
+    }
     FileFacts file;
     file.InsertOrAssign("path", std::string(path));
     file.InsertOrAssign("size", facts.size);

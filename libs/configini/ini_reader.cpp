@@ -67,8 +67,8 @@ std::string_view Strip(std::string_view text) {
 
 // str.lower() for every character that code page 1252 can produce. Each pair keeps its length
 // in UTF-8, so the result is built in place.
-std::string LowerName(std::string_view name) {
-    std::string out(name);
+void LowerName(std::string_view name, std::string& out) {
+    out.assign(name);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
@@ -91,7 +91,6 @@ std::string LowerName(std::string_view name) {
             ++i;
         }
     }
-    return out;
 }
 
 // One line of the text at a time, without its line end.
@@ -131,7 +130,7 @@ class LineSplitter {
     std::size_t next_lf_;  // npos when there is none after at_
 };
 
-using Options = std::vector<std::pair<std::string, std::string>>;
+using Options = std::vector<RawOption>;
 
 // The option names of one section, for finding duplicates: an open-addressing table of
 // positions in the section's own list, so that a large file costs no allocation per name.
@@ -145,7 +144,7 @@ class NameIndex {
             if (slots_[i] == kEmpty) {
                 return false;
             }
-            if (options[slots_[i]].first == name) {
+            if (options[slots_[i]].name == name) {
                 return true;
             }
         }
@@ -172,7 +171,7 @@ class NameIndex {
     }
 
     void Place(const Options& options, std::size_t position) {
-        std::size_t i = Hash(options[position].first);
+        std::size_t i = Hash(options[position].name);
         while (slots_[i] != kEmpty) {
             i = (i + 1) & (slots_.size() - 1);
         }
@@ -207,6 +206,7 @@ class Reader {
         if (!bad_lines_.empty()) {
             return IniError{"lines that are neither header, option nor comment: " + bad_lines_};
         }
+        FinishValue();
         return std::move(document_);
     }
 
@@ -223,8 +223,12 @@ class Reader {
             return std::nullopt;
         }
         if (current_value_ && indent > indent_level_) {
-            current_value_->append(pending_empty_lines_ + 1, '\n');
-            current_value_->append(stripped);
+            if (!continuing_) {
+                continued_.assign(current_value_->value);
+                continuing_ = true;
+            }
+            continued_.append(pending_empty_lines_ + 1, '\n');
+            continued_.append(stripped);
             pending_empty_lines_ = 0;
             return std::nullopt;
         }
@@ -250,7 +254,16 @@ class Reader {
         return stripped.substr(1, close - 1);
     }
 
+    // The value that deeper lines continued is complete: it moves to the document's storage.
+    void FinishValue() {
+        if (continuing_) {
+            current_value_->value = document_.storage.Keep(continued_);
+            continuing_ = false;
+        }
+    }
+
     std::optional<IniError> OpenSection(std::string_view name, std::size_t line_number) {
+        FinishValue();
         current_value_ = nullptr;
         pending_empty_lines_ = 0;
         if (name == kDefaultSection) {
@@ -261,7 +274,10 @@ class Reader {
         if (!section_names_.emplace(name).second) {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
-        document_.sections.push_back(RawSection{std::string(name), {}});
+        if (!document_.sections.empty()) {
+            document_.sections.back().options.shrink_to_fit();  // the section is complete
+        }
+        document_.sections.push_back(RawSection{name, {}});
         section_option_names_.Clear();
         current_options_ = &document_.sections.back().options;
         current_names_ = &section_option_names_;
@@ -283,22 +299,28 @@ class Reader {
         const std::string_view raw_name = StripRight(stripped.substr(0, delimiter));
         if (raw_name.empty()) {
             // Nothing can continue a nameless option; the load fails at the end anyway.
+            FinishValue();
             AddBadLine(line, line_number);
             current_value_ = nullptr;
             pending_empty_lines_ = 0;
             return std::nullopt;
         }
-        std::string name = LowerName(raw_name);
+        LowerName(raw_name, lowered_);
+        // Most names are lower case already and stay views of the text.
+        const std::string_view name =
+            lowered_ == raw_name ? raw_name : std::string_view(lowered_);
         if (current_names_->Contains(*current_options_, name)) {
             const std::string_view section =
                 current_options_ == &document_.defaults ? kDefaultSection : current_section_;
             return IniError{LineError(line_number, "option " + Quote(name) + " in section " +
                                                        Quote(section) + " already exists")};
         }
-        current_options_->emplace_back(std::move(name),
-                                       std::string(Strip(stripped.substr(delimiter + 1))));
+        FinishValue();
+        current_options_->push_back(
+            RawOption{name.data() == raw_name.data() ? name : document_.storage.Keep(name),
+                      Strip(stripped.substr(delimiter + 1))});
         current_names_->AddLast(*current_options_);
-        current_value_ = &current_options_->back().second;
+        current_value_ = &current_options_->back();
         pending_empty_lines_ = 0;
         return std::nullopt;
     }
@@ -321,7 +343,11 @@ class Reader {
     Options* current_options_ = nullptr;  // null before the first header
     NameIndex* current_names_ = nullptr;
     std::string_view current_section_;
-    std::string* current_value_ = nullptr;  // the option that a deeper line continues
+    RawOption* current_value_ = nullptr;  // the option that a deeper line continues
+    // The value of current_value_ so far, once a deeper line has continued it.
+    std::string continued_;
+    bool continuing_ = false;
+    std::string lowered_;  // the name being read, lower-cased
     std::size_t pending_empty_lines_ = 0;
     std::size_t indent_level_ = 0;
     std::string bad_lines_;

@@ -47,23 +47,37 @@
 #include <variant>
 #include <vector>
 
+#include "text_arena.h"
+
 namespace configini {
 
-struct RawSection {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> options;  // lower-cased name, raw text
+// Names and raw texts are views: into the text that was read where they stand there as they
+// are, else (a name that had capitals, a value continued over lines) into the document's own
+// storage. A file of a hundred thousand options thus costs two views per option, not two
+// heap blocks.
+struct RawOption {
+    std::string_view name;   // lower-cased
+    std::string_view value;  // the raw text
 };
 
+struct RawSection {
+    std::string_view name;
+    std::vector<RawOption> options;
+};
+
+// Valid as long as the text given to ReadIni.
 struct IniDocument {
     std::vector<RawSection> sections;  // file order, DEFAULT not among them
-    std::vector<std::pair<std::string, std::string>> defaults;  // the DEFAULT section's options
+    std::vector<RawOption> defaults;   // the DEFAULT section's options
+    TextArena storage;
 };
 
 struct IniError {
     std::string description;  // fills the last "%s" of "Unable to read config ..."
 };
 
-// `text` is UTF-8 (decoded from the file's code page); lines end at CR LF, LF or CR.
+// `text` is UTF-8 (decoded from the file's code page); lines end at CR LF, LF or CR. The
+// document refers to `text`, which must outlive it.
 std::variant<IniDocument, IniError> ReadIni(std::string_view text);
 
 }  // namespace configini

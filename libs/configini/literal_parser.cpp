@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "big_int.h"
 #include "literal_dict.h"
 #include "literal_lexer.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kMaxDepth = 100;
 constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kMaxDecimalDigits = 4300;
 
 // Python reads a lone CR and CR LF as line breaks; the file reader never leaves them, but the
 // parser may be handed any text.
@@ -146,11 +148,7 @@ class Parser {
             case TokenKind::kMinus:
                 return ParseSigned(depth, out);
             case TokenKind::kInt:
-                if (token_.too_large || token_.magnitude > kMaxInt) {
-                    return OutOfRange("", token_);
-                }
-                out = static_cast<std::int64_t>(token_.magnitude);
-                return Advance();
+                return TakeInteger(false, out) && Advance();
             case TokenKind::kFloat:
                 out = token_.number;
                 return Advance();
@@ -169,16 +167,40 @@ class Parser {
         }
     }
 
-    bool OutOfRange(std::string_view sign, const Token& number) {
-        std::string_view digits = lexer_.Source().substr(number.begin, number.end - number.begin);
-        std::string shown(sign);
-        if (digits.size() > 40) {
-            shown += digits.substr(0, 20);
-            shown += "...";
-        } else {
-            shown += digits;
+    // The integer of the current token, which fits in 64 bits in the common case; anything
+    // larger is read again from its digits, exactly.
+    bool TakeInteger(bool negative, SettingValue& out) {
+        const Token& number = token_;
+        if (!number.too_large && number.magnitude <= kMaxInt) {
+            const auto magnitude = static_cast<std::int64_t>(number.magnitude);
+            out = negative ? -magnitude : magnitude;
+            return true;
         }
-        return Fail(number.begin, "integer " + shown + " is out of range");
+        std::string_view digits = lexer_.Source().substr(number.begin, number.end - number.begin);
+        int base = 10;
+        if (digits.size() > 1 && digits[0] == '0') {
+            const char prefix = static_cast<char>(digits[1] | 0x20);
+            base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : 2;
+            digits.remove_prefix(2);
+        } else if (number.digits > kMaxDecimalDigits) {
+            return TooManyDigits(number);
+        }
+        IntegerValue value = MakeInteger(negative, MagnitudeFromDigits(digits, base));
+        if (value.small) {
+            out = *value.small;
+        } else {
+            out = std::move(value.big);
+        }
+        return true;
+    }
+
+    // Python refuses decimal integer literals of more than 4300 digits by default (reading
+    // them takes time that grows with the square of their length); other bases have no limit.
+    bool TooManyDigits(const Token& number) {
+        return Fail(number.begin, "a decimal integer may have at most " +
+                                      std::to_string(kMaxDecimalDigits) + " digits, this one has " +
+                                      std::to_string(number.digits) +
+                                      " (use 0x for hexadecimal)");
     }
 
     // Python takes exactly one sign, and only on a number, which may stand in parentheses.
@@ -197,12 +219,9 @@ class Parser {
         }
         const Token number = token_;
         if (number.kind == TokenKind::kInt) {
-            const std::uint64_t limit = negative ? kMaxInt + 1 : kMaxInt;
-            if (number.too_large || number.magnitude > limit) {
-                return OutOfRange(negative ? "-" : "", number);
+            if (!TakeInteger(negative, out)) {
+                return false;
             }
-            out = negative ? static_cast<std::int64_t>(0 - number.magnitude)
-                           : static_cast<std::int64_t>(number.magnitude);
         } else if (number.kind == TokenKind::kFloat) {
             out = negative ? -number.number : number.number;
         } else if (number.kind == TokenKind::kEnd || number.kind == TokenKind::kNewline) {
@@ -271,6 +290,7 @@ class Parser {
         if (!Close(TokenKind::kCloseBracket, "',' or ']'")) {
             return false;
         }
+        items.shrink_to_fit();  // values live as long as the program: no room to grow
         out = std::move(items);
         return true;
     }
@@ -313,6 +333,7 @@ class Parser {
         if (!Close(TokenKind::kCloseParen, "',' or ')'")) {
             return false;
         }
+        tuple.items.shrink_to_fit();
         out = std::move(tuple);
         return true;
     }
