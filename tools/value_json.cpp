@@ -107,11 +107,19 @@ void AppendValue(std::string& out, const configini::SettingValue& value) {
             } else if constexpr (std::is_same_v<T, bool>) {
                 out += v ? R"({"t":"bool","v":true})" : R"({"t":"bool","v":false})";
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out += R"({"t":"int","v":")" + std::to_string(v) + "\"}";
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+                out += R"({"t":"int","v":")";
+                out.append(digits, end);
+                out += "\"}";
             } else if constexpr (std::is_same_v<T, configini::BigInt>) {
-                out += R"({"t":"int","v":")" + configini::ToDecimal(v) + "\"}";
+                out += R"({"t":"int","v":")";
+                out += configini::ToDecimal(v);
+                out += "\"}";
             } else if constexpr (std::is_same_v<T, double>) {
-                out += R"({"t":"float","v":")" + FloatText(v) + "\"}";
+                out += R"({"t":"float","v":")";
+                out += FloatText(v);
+                out += "\"}";
             } else if constexpr (std::is_same_v<T, std::string>) {
                 out += R"({"t":"str","v":)";
                 AppendJsonText(out, v);

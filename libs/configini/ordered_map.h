@@ -8,11 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "name_hash.h"
 
 namespace configini {
 
@@ -23,15 +27,18 @@ class OrderedMap {
 
     // Adds the key at the end, or replaces the value in place when the key is there already.
     T& InsertOrAssign(std::string_view key, T value) {
-        if (T* found = Find(key)) {
-            *found = std::move(value);
-            return *found;
+        std::size_t empty_slot = 0;
+        const std::size_t at = Position(key, &empty_slot);
+        if (at != entries_.size()) {
+            entries_[at].second = std::move(value);
+            return entries_[at].second;
         }
         entries_.emplace_back(std::string(key), std::move(value));
         if (entries_.size() * 2 > slots_.size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
         } else if (!slots_.empty()) {
-            Place(entries_.size() - 1);
+            // The probe that found the key missing ended at the slot it belongs in.
+            slots_[empty_slot] = static_cast<std::uint32_t>(entries_.size() - 1);
         }
         return entries_.back().second;
     }
@@ -66,6 +73,30 @@ class OrderedMap {
         }
     }
 
+    // Room for exactly `size` entries (at least the present ones): a map that is complete
+    // keeps no spare room, which for a large file is a quarter of its entries.
+    void FitTo(std::size_t size) {
+        if (size < entries_.size() || size == entries_.capacity()) {
+            return;
+        }
+        std::vector<Entry> fitted;
+        fitted.reserve(size);
+        std::move(entries_.begin(), entries_.end(), std::back_inserter(fitted));
+        entries_.swap(fitted);
+    }
+
+    // Keeps the first `size` entries.
+    void Truncate(std::size_t size) {
+        if (size >= entries_.size()) {
+            return;
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(size), entries_.end());
+        slots_.clear();
+        if (entries_.size() > kLinearLimit) {
+            Rebuild(entries_.size() * 2);
+        }
+    }
+
     void Clear() {
         entries_.clear();
         slots_.clear();
@@ -86,8 +117,9 @@ class OrderedMap {
     static constexpr std::size_t kLinearLimit = 8;
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    // Where the key is in entries_, or entries_.size().
-    std::size_t Position(std::string_view key) const {
+    // Where the key is in entries_, or entries_.size(); then, with an index, `empty_slot` is
+    // where the probe ended.
+    std::size_t Position(std::string_view key, std::size_t* empty_slot = nullptr) const {
         if (slots_.empty()) {
             for (std::size_t at = 0; at < entries_.size(); ++at) {
                 if (entries_[at].first == key) {
@@ -98,6 +130,9 @@ class OrderedMap {
         }
         for (std::size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i] == kEmpty) {
+                if (empty_slot) {
+                    *empty_slot = i;
+                }
                 return entries_.size();
             }
             if (entries_[slots_[i]].first == key) {
@@ -107,7 +142,7 @@ class OrderedMap {
     }
 
     std::size_t Slot(std::string_view key) const {
-        return std::hash<std::string_view>{}(key) & (slots_.size() - 1);
+        return HashName(key) & (slots_.size() - 1);
     }
 
     void Place(std::size_t position) {

@@ -36,6 +36,15 @@ class TextArena {
         return at;
     }
 
+    // Forgets every text; views of them are no longer valid.
+    void Clear() {
+        if (blocks_.size() > 1) {
+            blocks_.resize(1);  // the first block is used again
+        }
+        large_.clear();
+        used_ = 0;
+    }
+
   private:
     static constexpr std::size_t kBlockSize = 64 * 1024;
 
