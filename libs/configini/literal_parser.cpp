@@ -1,6 +1,7 @@
 #include "literal_parser.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -275,11 +276,23 @@ class Parser {
         if (!Open(depth, '[')) {
             return false;
         }
-        List items;
-        while (token_.kind != TokenKind::kCloseBracket) {
-            if (!ParseValue(depth + 1, items.emplace_back())) {
+        const std::size_t base = items_.size();
+        if (!ParseItems(depth, TokenKind::kCloseBracket) ||
+            !Close(TokenKind::kCloseBracket, "',' or ']'")) {
+            return false;
+        }
+        out = TakeItems(base);
+        return true;
+    }
+
+    // Elements up to `close`, each followed by a comma except perhaps the last, onto items_.
+    bool ParseItems(int depth, TokenKind close) {
+        while (token_.kind != close) {
+            SettingValue item;
+            if (!ParseValue(depth + 1, item)) {
                 return false;
             }
+            items_.push_back(std::move(item));
             if (token_.kind != TokenKind::kComma) {
                 break;
             }
@@ -287,12 +300,16 @@ class Parser {
                 return false;
             }
         }
-        if (!Close(TokenKind::kCloseBracket, "',' or ']'")) {
-            return false;
-        }
-        items.shrink_to_fit();  // values live as long as the program: no room to grow
-        out = std::move(items);
         return true;
+    }
+
+    // The elements from `base` on, as a list of exactly their number: values live as long as
+    // the program, so they keep no room to grow.
+    List TakeItems(std::size_t base) {
+        List items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
+                   std::make_move_iterator(items_.end()));
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
+        return items;
     }
 
     // (), (1) which is just 1, (1,) and (1, 2).
@@ -318,22 +335,13 @@ class Parser {
         if (!Expect(TokenKind::kComma, "',' or ')'")) {
             return false;
         }
-        tuple.items.push_back(std::move(first));
-        while (token_.kind != TokenKind::kCloseParen) {
-            if (!ParseValue(depth + 1, tuple.items.emplace_back())) {
-                return false;
-            }
-            if (token_.kind != TokenKind::kComma) {
-                break;
-            }
-            if (!Advance()) {
-                return false;
-            }
-        }
-        if (!Close(TokenKind::kCloseParen, "',' or ')'")) {
+        const std::size_t base = items_.size();
+        items_.push_back(std::move(first));
+        if (!ParseItems(depth, TokenKind::kCloseParen) ||
+            !Close(TokenKind::kCloseParen, "',' or ')'")) {
             return false;
         }
-        tuple.items.shrink_to_fit();
+        tuple.items = TakeItems(base);
         out = std::move(tuple);
         return true;
     }
@@ -378,6 +386,8 @@ class Parser {
 
     Lexer lexer_;
     Token token_;
+    // The elements of the lists and tuples being read, innermost last.
+    std::vector<SettingValue> items_;
     std::string error_;
     std::vector<std::pair<char, std::size_t>> open_;  // brackets not yet closed, for messages
 };
