@@ -1,5 +1,6 @@
 #include "value_json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,16 +21,21 @@ void AppendUnicodeEscape(std::string& out, char32_t c) {
     }
 }
 
+// The bytes that stand for themselves inside a JSON string.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
 void AppendJsonText(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t at = 0; at < text.size();) {
         // Printable ASCII other than " and \, nearly all of a settings text, goes in runs.
         std::size_t run = at;
-        while (run < text.size()) {
-            const auto c = static_cast<unsigned char>(text[run]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
-                break;
-            }
+        while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) {
             ++run;
         }
         out.append(text.data() + at, run - at);

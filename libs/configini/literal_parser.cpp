@@ -33,9 +33,21 @@ std::string NormalizeLineBreaks(std::string_view text) {
     return out;
 }
 
+// Room that every parse needs and gives back empty: kept from one parse to the next on each
+// thread, so that reading a hundred thousand values does not grow it a hundred thousand times.
+struct ParserScratch {
+    std::vector<SettingValue> items;
+    std::vector<std::pair<char, std::size_t>> open;
+};
+
 class Parser {
   public:
-    explicit Parser(std::string_view text) : lexer_(text) {}
+    Parser(std::string_view text, ParserScratch& scratch)
+        : lexer_(text), items_(scratch.items), open_(scratch.open) {
+        // A parse that failed may have left its unfinished elements behind.
+        items_.clear();
+        open_.clear();
+    }
 
     std::variant<SettingValue, LiteralError> Run() {
         if (!Advance()) {
@@ -387,9 +399,9 @@ class Parser {
     Lexer lexer_;
     Token token_;
     // The elements of the lists and tuples being read, innermost last.
-    std::vector<SettingValue> items_;
+    std::vector<SettingValue>& items_;
     std::string error_;
-    std::vector<std::pair<char, std::size_t>> open_;  // brackets not yet closed, for messages
+    std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
 };
 
 }  // namespace
@@ -399,11 +411,12 @@ std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return LiteralError{"NUL character" + Where(text, nul)};
     }
+    thread_local ParserScratch scratch;
     if (text.find('\r') != std::string_view::npos) {
         const std::string normalized = NormalizeLineBreaks(text);
-        return Parser(normalized).Run();
+        return Parser(normalized, scratch).Run();
     }
-    return Parser(text).Run();
+    return Parser(text, scratch).Run();
 }
 
 }  // namespace configini
