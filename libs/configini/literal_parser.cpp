@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -404,9 +405,63 @@ class Parser {
     std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
 };
 
+// The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
+// False, a decimal integer of up to 18 digits with perhaps a minus sign, and a text in single or
+// double quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless
+// raw, no backslash. Anything more (blanks, a comment, an escape) goes the full way, so both
+// ways give the same value.
+std::optional<SettingValue> ReadSimple(std::string_view text) {
+    if (text == "None") {
+        return SettingValue();
+    }
+    if (text == "True" || text == "False") {
+        return SettingValue(text == "True");
+    }
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 18 && (digits[0] != '0' || digits.size() == 1)) {
+        std::int64_t number = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                number = -1;
+                break;
+            }
+            number = number * 10 + (c - '0');
+        }
+        if (number >= 0) {
+            return SettingValue(negative ? -number : number);
+        }
+    }
+    std::string_view quoted = text;
+    bool raw = false;
+    if (!quoted.empty() && (quoted[0] == 'r' || quoted[0] == 'R' || quoted[0] == 'u' ||
+                            quoted[0] == 'U')) {
+        raw = quoted[0] == 'r' || quoted[0] == 'R';
+        quoted.remove_prefix(1);
+    }
+    if (quoted.size() < 2 || (quoted[0] != '\'' && quoted[0] != '"') ||
+        quoted.back() != quoted[0]) {
+        return std::nullopt;
+    }
+    const std::string_view body = quoted.substr(1, quoted.size() - 2);
+    for (const char c : body) {
+        if (c < 0x20 || c > 0x7E || c == '\'' || c == '"' || (c == '\\' && !raw)) {
+            return std::nullopt;
+        }
+    }
+    // A raw text may not end in a backslash: it would keep the closing quote.
+    if (body.ends_with('\\')) {
+        return std::nullopt;
+    }
+    return SettingValue(std::string(body));
+}
+
 }  // namespace
 
 std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
+    if (std::optional<SettingValue> simple = ReadSimple(text)) {
+        return *std::move(simple);
+    }
     // Python refuses source text holding a NUL before reading any of it.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return LiteralError{"NUL character" + Where(text, nul)};
