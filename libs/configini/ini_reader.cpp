@@ -374,7 +374,7 @@ class Reader {
 };
 
 // Keeps everything the reader hands over, for ReadIni's document.
-class DocumentBuilder : public IniHandler {
+class DocumentBuilder final : public IniHandler {
   public:
     void OnSection(std::string_view name) override {
         if (!document_.sections.empty()) {
