@@ -26,6 +26,11 @@ std::string DecodeAnsi(std::string_view bytes) {
     std::string out;
     // Room for a few non-ASCII characters; pages of it that stay unused are never touched.
     out.reserve(bytes.size() + bytes.size() / 4);
+    AppendDecodedAnsi(out, bytes);
+    return out;
+}
+
+void AppendDecodedAnsi(std::string& out, std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         // ASCII, nearly all of a settings file, is copied in runs.
@@ -54,7 +59,6 @@ std::string DecodeAnsi(std::string_view bytes) {
             wtf8::Append(out, c);
         }
     }
-    return out;
 }
 
 }  // namespace configini

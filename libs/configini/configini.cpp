@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "ansi_text.h"
 #include "config_file.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
@@ -57,15 +56,14 @@ FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
 }
 
 // The file's text, decoded. A path that exists but cannot be opened (a folder, a locked file)
-// reads as an empty file, so the caller sees missing options rather than a load failure. The
-// bytes are gone once the text is made.
+// reads as an empty file, so the caller sees missing options rather than a load failure.
 std::string ReadTextOrFail(std::string_view name, std::string_view path) {
-    auto bytes = ReadFileBytes(path);
-    if (auto* failure = std::get_if<ReadFailure>(&bytes)) {
+    auto text = ReadFileText(path);
+    if (auto* failure = std::get_if<ReadFailure>(&text)) {
         Fail(kUnableToRead, {name, path, failure->description});
     }
-    const std::string* content = std::get_if<std::string>(&bytes);
-    return content ? DecodeAnsi(*content) : std::string();
+    std::string* content = std::get_if<std::string>(&text);
+    return content ? std::move(*content) : std::string();
 }
 
 // Turns each option into its value while the file is read, so that no copy of the raw file
