@@ -77,7 +77,7 @@ void LowerName(std::string_view name, std::string& out) {
             out[i] = static_cast<char>(c + 0x20);
             continue;
         }
-        if (i + 1 >= out.size()) {
+        if (c < 0x80 || i + 1 >= out.size()) {
             continue;
         }
         const auto next = static_cast<unsigned char>(out[i + 1]);
@@ -298,11 +298,10 @@ class Reader {
 
     std::optional<IniError> ReadOption(std::string_view stripped, std::string_view line,
                                        std::size_t line_number) {
-        std::size_t delimiter = 0;
-        while (delimiter < stripped.size() && stripped[delimiter] != '=' &&
-               stripped[delimiter] != ':') {
-            ++delimiter;
-        }
+        // The first '=' or ':', found by two memchr scans of the name rather than one byte by
+        // byte: the second looks only before the first's find.
+        std::size_t delimiter = std::min(stripped.find('='), stripped.size());
+        delimiter = std::min(stripped.substr(0, delimiter).find(':'), delimiter);
         if (delimiter == stripped.size()) {
             AddBadLine(line, line_number);
             return std::nullopt;
