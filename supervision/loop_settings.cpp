@@ -17,6 +17,8 @@ bool IsOn(const configini::SettingValue& value) {
                 return v;
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 return v != 0;
+            } else if constexpr (std::is_same_v<T, configini::BigInt>) {
+                return true;  // only numbers outside 64 bits are big, so never zero
             } else if constexpr (std::is_same_v<T, double>) {
                 return v != 0.0;  // NaN compares unequal to everything, so it is on
             } else if constexpr (std::is_same_v<T, configini::Tuple> ||
@@ -45,6 +47,9 @@ bool EqualsFalse(const configini::SettingValue& value) {
 std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value) {
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value.v)) {
         return *i > kLongestInterval ? kLongestInterval : *i;
+    }
+    if (const configini::BigInt* big = std::get_if<configini::BigInt>(&value.v)) {
+        return big->negative ? 0 : kLongestInterval;
     }
     if (const double* d = std::get_if<double>(&value.v)) {
         if (std::isnan(*d)) {

@@ -17,60 +17,78 @@ std::string Failure(std::string_view message) {
     return "{\"ok\":false,\"message\":" + JsonString(message) + "}";
 }
 
-std::string SectionsJson(const configini::SectionMap& sections) {
-    std::string out = "{\"ok\":true,\"sections\":[";
+// Writes the JSON line in pieces: a large config never exists as one string of JSON beside
+// its values.
+void WriteSections(const configini::SectionMap& sections, std::ostream& out) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string buffer = "{\"ok\":true,\"sections\":[";
     bool first_section = true;
     for (const auto& [section, options] : sections) {
-        out += first_section ? "[" : ",[";
+        buffer += first_section ? "[" : ",[";
         first_section = false;
-        out += JsonString(section) + ",[";
+        AppendJsonString(buffer, section);
+        buffer += ",[";
         bool first_option = true;
         for (const auto& [option, value] : options) {
-            out += first_option ? "[" : ",[";
+            buffer += first_option ? "[" : ",[";
             first_option = false;
-            out += JsonString(option) + "," + ValueToJson(value) + "]";
+            AppendJsonString(buffer, option);
+            buffer += ',';
+            AppendValueJson(buffer, value);
+            buffer += ']';
+            if (buffer.size() >= kChunk) {
+                out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                buffer.clear();
+            }
         }
-        out += "]]";
+        buffer += "]]";
     }
-    return out + "]}";
+    buffer += "]}\n";
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
-std::string LoadedJson(const std::string& path) {
+// Loads the file under its own path as the name; true when it loaded.
+bool WriteLoaded(const std::string& path, std::ostream& out) {
     try {
         configini::load(path, path);
     } catch (const configini::ConfigStoreError& error) {
-        return Failure(error.what());
+        out << Failure(error.what()) << '\n';
+        return false;
     }
-    const auto sections = std::get<const configini::SectionMap*>(configini::get(path));
-    return SectionsJson(*sections);
+    WriteSections(*std::get<const configini::SectionMap*>(configini::get(path)), out);
+    return true;
 }
 
 // The INI dialect alone, with DEFAULT's options merged the way load() merges them, but every
 // value left as its raw text.
-std::string RawJson(const std::string& path) {
+bool WriteRaw(const std::string& path, std::ostream& out) {
     auto bytes = configini::ReadFileBytes(path);
     if (auto* failure = std::get_if<configini::ReadFailure>(&bytes)) {
-        return Failure(failure->description);
+        out << Failure(failure->description) << '\n';
+        return false;
     }
     const std::string* content = std::get_if<std::string>(&bytes);
-    auto read = configini::ReadIni(content ? configini::DecodeAnsi(*content) : std::string());
+    const std::string text = content ? configini::DecodeAnsi(*content) : std::string();
+    auto read = configini::ReadIni(text);
     if (auto* error = std::get_if<configini::IniError>(&read)) {
-        return Failure(error->description);
+        out << Failure(error->description) << '\n';
+        return false;
     }
     const auto& document = std::get<configini::IniDocument>(read);
     configini::SectionMap sections;
     for (const auto& section : document.sections) {
         configini::OptionMap& options = sections.InsertOrAssign(section.name, {});
         for (const auto& [option, raw] : section.options) {
-            options.InsertOrAssign(option, raw);
+            options.InsertOrAssign(option, std::string(raw));
         }
         for (const auto& [option, raw] : document.defaults) {
             if (!options.Contains(option)) {
-                options.InsertOrAssign(option, raw);
+                options.InsertOrAssign(option, std::string(raw));
             }
         }
     }
-    return SectionsJson(sections);
+    WriteSections(sections, out);
+    return true;
 }
 
 }  // namespace
@@ -78,31 +96,53 @@ std::string RawJson(const std::string& path) {
 int DumpConfigs(const std::vector<std::string>& paths, DumpMode mode, std::ostream& out) {
     int status = 0;
     for (const std::string& path : paths) {
-        const std::string line = mode == DumpMode::kValues ? LoadedJson(path) : RawJson(path);
-        if (line.starts_with("{\"ok\":false")) {
+        const bool ok = mode == DumpMode::kValues ? WriteLoaded(path, out) : WriteRaw(path, out);
+        if (!ok) {
             status = 1;
         }
-        out << line << '\n';
     }
+    out.flush();
+    return status;
+}
+
+int CheckConfigs(const std::vector<std::string>& paths, std::ostream& out) {
+    int status = 0;
+    for (const std::string& path : paths) {
+        // Each file on its own, so that one path given twice is checked twice.
+        configini::clear();
+        try {
+            configini::load("config", path);
+            out << path << ": ok\n";
+        } catch (const configini::ConfigStoreError& error) {
+            out << path << ": " << error.what() << '\n';
+            status = 1;
+        }
+    }
+    configini::clear();
     out.flush();
     return status;
 }
 
 int RunDumpTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     std::vector<std::string> paths = arguments;
-    DumpMode mode = DumpMode::kValues;
-    if (!paths.empty() && paths.front() == "--raw") {
-        mode = DumpMode::kRawTexts;
+    std::string mode;
+    if (!paths.empty() && (paths.front() == "--raw" || paths.front() == "--check")) {
+        mode = paths.front();
         paths.erase(paths.begin());
     }
     if (paths.empty()) {
-        err << "usage: configini_dump [--raw] file.ini...\n"
+        err << "usage: configini_dump [--raw | --check] file.ini...\n"
                "Prints one JSON line per file: the sections, options and values that the\n"
                "settings store makes of it, or its failure message. --raw prints each\n"
-               "option's raw text instead of its value.\n";
+               "option's raw text instead of its value. --check prints \"FILE: ok\" or\n"
+               "\"FILE: \" and the message that the program would show, one line per file.\n"
+               "The exit status is 0 when every file loaded, 1 otherwise.\n";
         return 2;
     }
-    return DumpConfigs(paths, mode, out);
+    if (mode == "--check") {
+        return CheckConfigs(paths, out);
+    }
+    return DumpConfigs(paths, mode == "--raw" ? DumpMode::kRawTexts : DumpMode::kValues, out);
 }
 
 }  // namespace tools

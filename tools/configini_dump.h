@@ -18,7 +18,14 @@ enum class DumpMode {
 // Returns 0 when every file loaded, 1 otherwise.
 int DumpConfigs(const std::vector<std::string>& paths, DumpMode mode, std::ostream& out);
 
-// Parses the arguments (an optional --raw, then paths) and runs DumpConfigs; 2 on bad usage.
+// Loads each file under the name "config", as the program does, and prints one line per file:
+//   FILE: ok
+//   FILE: <the message of the failure, as the program's notice shows it>
+// Returns 0 when every file loaded, 1 otherwise.
+int CheckConfigs(const std::vector<std::string>& paths, std::ostream& out);
+
+// Parses the arguments (an optional --raw or --check, then paths) and runs DumpConfigs or
+// CheckConfigs; 2 on bad usage.
 int RunDumpTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -1,5 +1,6 @@
 #include "value_json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,9 +21,28 @@ void AppendUnicodeEscape(std::string& out, char32_t c) {
     }
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+// The bytes that stand for themselves inside a JSON string.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
+void AppendJsonText(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t at = 0; at < text.size();) {
+        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs.
+        std::size_t run = at;
+        while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) {
+            ++run;
+        }
+        out.append(text.data() + at, run - at);
+        at = run;
+        if (at == text.size()) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x80) {
             const std::size_t start = at;
@@ -93,12 +113,22 @@ void AppendValue(std::string& out, const configini::SettingValue& value) {
             } else if constexpr (std::is_same_v<T, bool>) {
                 out += v ? R"({"t":"bool","v":true})" : R"({"t":"bool","v":false})";
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out += R"({"t":"int","v":")" + std::to_string(v) + "\"}";
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+                out += R"({"t":"int","v":")";
+                out.append(digits, end);
+                out += "\"}";
+            } else if constexpr (std::is_same_v<T, configini::BigInt>) {
+                out += R"({"t":"int","v":")";
+                out += configini::ToDecimal(v);
+                out += "\"}";
             } else if constexpr (std::is_same_v<T, double>) {
-                out += R"({"t":"float","v":")" + FloatText(v) + "\"}";
+                out += R"({"t":"float","v":")";
+                out += FloatText(v);
+                out += "\"}";
             } else if constexpr (std::is_same_v<T, std::string>) {
                 out += R"({"t":"str","v":)";
-                AppendJsonString(out, v);
+                AppendJsonText(out, v);
                 out += '}';
             } else if constexpr (std::is_same_v<T, configini::List>) {
                 out += R"({"t":"list","v":)";
@@ -142,8 +172,16 @@ void AppendItems(std::string& out, const std::vector<configini::SettingValue>& i
 std::string JsonString(std::string_view wtf8) {
     std::string out;
     out.reserve(wtf8.size() + 2);
-    AppendJsonString(out, wtf8);
+    AppendJsonText(out, wtf8);
     return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view wtf8) {
+    AppendJsonText(out, wtf8);
+}
+
+void AppendValueJson(std::string& out, const configini::SettingValue& value) {
+    AppendValue(out, value);
 }
 
 std::string ValueToJson(const configini::SettingValue& value) {

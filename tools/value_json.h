@@ -16,4 +16,8 @@ std::string JsonString(std::string_view wtf8);
 
 std::string ValueToJson(const configini::SettingValue& value);
 
+// The same, added at the end of `out`: a caller that writes many values reuses one buffer.
+void AppendValueJson(std::string& out, const configini::SettingValue& value);
+void AppendJsonString(std::string& out, std::string_view wtf8);
+
 }  // namespace tools

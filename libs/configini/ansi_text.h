@@ -11,4 +11,9 @@ namespace configini {
 // some character, as Windows itself decodes it.
 std::string DecodeAnsi(std::string_view bytes);
 
+// The same, added to the end of `out`. Outside Windows the code page has one byte per
+// character, so a file may be decoded piece by piece as it is read; on Windows, where it may
+// have two, give whole texts only.
+void AppendDecodedAnsi(std::string& out, std::string_view bytes);
+
 }  // namespace configini

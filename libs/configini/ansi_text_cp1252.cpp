@@ -2,6 +2,8 @@
 // 1252, the one that Windows uses for western languages.
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "ansi_text.h"
 #include "wtf8.h"
@@ -22,11 +24,26 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 std::string DecodeAnsi(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    // Room for a few non-ASCII characters; pages of it that stay unused are never touched.
+    out.reserve(bytes.size() + bytes.size() / 4);
+    AppendDecodedAnsi(out, bytes);
+    return out;
+}
+
+void AppendDecodedAnsi(std::string& out, std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         // ASCII, nearly all of a settings file, is copied in runs.
         std::size_t run = at;
+        // Eight bytes at a time while none of them has its high bit set.
+        while (run + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + run, sizeof word);
+            if (word & 0x8080808080808080ULL) {
+                break;
+            }
+            run += 8;
+        }
         while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
             ++run;
         }
@@ -42,7 +59,6 @@ std::string DecodeAnsi(std::string_view bytes) {
             wtf8::Append(out, c);
         }
     }
-    return out;
 }
 
 }  // namespace configini

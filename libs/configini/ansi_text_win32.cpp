@@ -26,4 +26,8 @@ std::string DecodeAnsi(std::string_view bytes) {
         std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
+void AppendDecodedAnsi(std::string& out, std::string_view bytes) {
+    out += DecodeAnsi(bytes);
+}
+
 }  // namespace configini

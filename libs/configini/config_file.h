@@ -22,6 +22,10 @@ struct ReadFailure {
 // Every byte of the file at `path`.
 std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_view path);
 
+// The file's text, decoded from the ANSI code page (ansi_text.h). Outside Windows it is decoded
+// as it is read, so that a large file's bytes never stand beside its text.
+std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path);
+
 struct FileFactsRaw {
     std::int64_t size = 0;
     double last_modified = 0;  // seconds since 1970-01-01 UTC

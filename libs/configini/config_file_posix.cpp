@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <variant>
 
+#include "ansi_text.h"
 #include "config_file.h"
 
 namespace configini {
@@ -39,7 +42,13 @@ bool PathExists(std::string_view path) {
     return stat(std::string(path).c_str(), &facts) == 0;
 }
 
-std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_view path) {
+namespace {
+
+// Opens the file and hands `take` each piece of it as it is read; `size` is told the file's
+// size first. Nothing when the whole file was read.
+template <typename Size, typename Take>
+std::optional<std::variant<NotReadable, ReadFailure>> ReadPieces(std::string_view path,
+                                                                   Size size, Take take) {
     const Descriptor file(open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         return NotReadable{};
@@ -52,12 +61,12 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
     if (S_ISDIR(facts.st_mode)) {
         return NotReadable{};
     }
-    std::string bytes;
+    size(static_cast<std::size_t>(facts.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = read(file.get(), buffer, sizeof buffer);
         if (got == 0) {
-            return bytes;
+            return std::nullopt;
         }
         if (got < 0) {
             if (errno == EINTR) {
@@ -65,8 +74,40 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
             }
             return ReadFailure{SystemError("read", errno)};
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        take(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
+}
+
+template <typename Text>
+std::variant<std::string, NotReadable, ReadFailure> Result(
+    Text text, std::optional<std::variant<NotReadable, ReadFailure>> failure) {
+    if (!failure) {
+        return text;
+    }
+    return std::visit([](auto& why) -> std::variant<std::string, NotReadable, ReadFailure> {
+        return why;
+    }, *failure);
+}
+
+}  // namespace
+
+std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_view path) {
+    std::string bytes;
+    auto failure = ReadPieces(
+        path, [&](std::size_t size) { bytes.reserve(size); },  // one block, no regrowing
+        [&](std::string_view piece) { bytes.append(piece); });
+    return Result(std::move(bytes), std::move(failure));
+}
+
+std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path) {
+    std::string text;
+    auto failure = ReadPieces(
+        path,
+        // Room for a few characters beyond ASCII; pages of it that stay unused are never
+        // touched.
+        [&](std::size_t size) { text.reserve(size + size / 4); },
+        [&](std::string_view piece) { AppendDecodedAnsi(text, piece); });
+    return Result(std::move(text), std::move(failure));
 }
 
 std::variant<FileFactsRaw, ReadFailure> StatPath(std::string_view path) {

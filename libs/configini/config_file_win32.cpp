@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "ansi_text.h"
 #include "config_file.h"
 #include "wtf8.h"
 
@@ -97,6 +98,15 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
         }
         bytes.append(buffer, got);
     }
+}
+
+std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path) {
+    // The whole file at once: the ANSI code page may take two bytes for one character.
+    auto bytes = ReadFileBytes(path);
+    if (auto* content = std::get_if<std::string>(&bytes)) {
+        return DecodeAnsi(*content);
+    }
+    return bytes;
 }
 
 std::variant<FileFactsRaw, ReadFailure> StatPath(std::string_view path) {

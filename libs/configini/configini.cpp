@@ -1,11 +1,11 @@
 #include "configini.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ansi_text.h"
 #include "config_file.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
@@ -13,14 +13,16 @@
 namespace configini {
 namespace {
 
+// Never destroyed: the registry lives as long as the process, and taking a large one apart at
+// exit would only cost time.
 Registry& CONFIGS() {
-    static Registry registry;
-    return registry;
+    static Registry* const registry = new Registry;
+    return *registry;
 }
 
 FilesRegistry& FILES() {
-    static FilesRegistry files;
-    return files;
+    static FilesRegistry* const files = new FilesRegistry;
+    return *files;
 }
 
 // Fills each "%s" of `pattern` with the next of `parts`.
@@ -43,58 +45,146 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
     throw ConfigStoreError(Format(pattern, parts));
 }
 
-// Reads and parses the file, or fails with the "Unable to read config" message. A path that
-// exists but cannot be opened (a folder, a locked file) reads as a file without sections, so
-// the caller sees missing options rather than a load failure.
-std::pair<IniDocument, FileFactsRaw> ReadConfigFile(std::string_view name, std::string_view path) {
-    constexpr std::string_view kUnableToRead = "Unable to read config '%s' at '%s': %s.";
+constexpr std::string_view kUnableToRead = "Unable to read config '%s' at '%s': %s.";
+
+FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
     auto facts = StatPath(path);
     if (auto* failure = std::get_if<ReadFailure>(&facts)) {
         Fail(kUnableToRead, {name, path, failure->description});
     }
-    auto bytes = ReadFileBytes(path);
-    if (auto* failure = std::get_if<ReadFailure>(&bytes)) {
+    return std::get<FileFactsRaw>(facts);
+}
+
+// The file's text, decoded. A path that exists but cannot be opened (a folder, a locked file)
+// reads as an empty file, so the caller sees missing options rather than a load failure.
+std::string ReadTextOrFail(std::string_view name, std::string_view path) {
+    auto text = ReadFileText(path);
+    if (auto* failure = std::get_if<ReadFailure>(&text)) {
         Fail(kUnableToRead, {name, path, failure->description});
     }
-    IniDocument document;
-    if (auto* content = std::get_if<std::string>(&bytes)) {
-        auto read = ReadIni(DecodeAnsi(*content));
-        if (auto* error = std::get_if<IniError>(&read)) {
-            Fail(kUnableToRead, {name, path, error->description});
-        }
-        document = std::get<IniDocument>(std::move(read));
-    }
-    return {std::move(document), std::get<FileFactsRaw>(facts)};
+    std::string* content = std::get_if<std::string>(&text);
+    return content ? std::move(*content) : std::string();
 }
 
-void StoreOption(OptionMap& options, const std::string& option, const std::string& raw,
-                 std::string_view section, std::string_view name, std::string_view path) {
-    auto parsed = ParseLiteral(raw);
-    if (auto* error = std::get_if<LiteralError>(&parsed)) {
-        Fail("Unable to get option '%s' at section '%s' in config '%s' at '%s': %s.",
-             {option, section, name, path, error->description});
-    }
-    options.InsertOrAssign(option, std::get<SettingValue>(std::move(parsed)));
-}
-
-// Builds CONFIGS[name] option by option, so that a failing literal leaves everything before it
-// in place.
-void StoreSections(const IniDocument& document, std::string_view name, std::string_view path) {
-    SectionMap& sections = CONFIGS().InsertOrAssign(name, SectionMap{});
-    for (const RawSection& section : document.sections) {
-        OptionMap& options = sections.InsertOrAssign(section.name, OptionMap{});
-        options.Reserve(section.options.size() + document.defaults.size());
-        for (const auto& [option, raw] : section.options) {
-            StoreOption(options, option, raw, section.name, name, path);
+// Turns each option into its value while the file is read, so that no copy of the raw file
+// is kept beside the values. What it builds goes into CONFIGS only after the whole file has
+// been read without fault, since such a fault must change nothing; a failing literal then
+// still leaves the options before it in place, in the order in which load() stores options:
+// each section's own, then the DEFAULT options that it lacks.
+class SectionsBuilder final : public IniHandler {
+  public:
+    void OnSection(std::string_view section) override {
+        if (failure_) {
+            return;  // nothing after a failing option is stored
         }
-        // Every option of the section's own is in the map by now, and only those.
-        for (const auto& [option, raw] : document.defaults) {
-            if (!options.Contains(option)) {
-                StoreOption(options, option, raw, section.name, name, path);
+        StoreCurrent();
+        current_section_ = section;
+        in_section_ = true;
+    }
+
+    void OnOption(std::string_view option, std::string_view raw, bool in_default) override {
+        if (in_default) {
+            defaults_.emplace_back(std::string(option), std::string(raw));
+            return;
+        }
+        if (failure_) {
+            return;
+        }
+        auto parsed = ParseLiteral(raw);
+        if (auto* error = std::get_if<LiteralError>(&parsed)) {
+            StoreCurrent();
+            failure_ = Failure{std::string(option), std::string(current_section_),
+                               std::move(error->description)};
+            own_failure_at_ = sections_.Size() - 1;
+            return;
+        }
+        current_options_.emplace_back(option, std::get<SettingValue>(std::move(parsed)));
+    }
+
+    // Adds the DEFAULT options, puts the sections into CONFIGS[name] and raises the first
+    // failing literal, if any.
+    void OnEnd() override {
+        if (!failure_) {
+            StoreCurrent();
+        }
+    }
+
+    void Store(std::string_view name, std::string_view path) {
+        // Each DEFAULT text is parsed once, when a section first needs it.
+        std::vector<std::optional<std::variant<SettingValue, LiteralError>>> parsed(
+            defaults_.size());
+        const bool own_failure = failure_.has_value();
+        std::size_t index = 0;
+        for (auto& [section, options] : sections_) {
+            if (own_failure && index == own_failure_at_) {
+                break;  // a section whose own option failed gets no defaults
             }
+            std::size_t lacking = 0;
+            for (const auto& [option, raw] : defaults_) {
+                lacking += options.Contains(option) ? 0 : 1;
+            }
+            options.FitTo(options.Size() + lacking);
+            bool default_failed = false;
+            for (std::size_t i = 0; i < defaults_.size() && !default_failed; ++i) {
+                const auto& [option, raw] = defaults_[i];
+                if (options.Contains(option)) {
+                    continue;
+                }
+                if (!parsed[i]) {
+                    parsed[i] = ParseLiteral(raw);
+                }
+                if (const auto* error = std::get_if<LiteralError>(&*parsed[i])) {
+                    failure_ = Failure{option, section, error->description};
+                    default_failed = true;
+                } else {
+                    options.InsertOrAssign(option, std::get<SettingValue>(*parsed[i]));
+                }
+            }
+            if (default_failed) {
+                sections_.Truncate(index + 1);  // the sections after it were never reached
+                break;
+            }
+            ++index;
+        }
+        CONFIGS().InsertOrAssign(name, std::move(sections_));
+        if (failure_) {
+            Fail("Unable to get option '%s' at section '%s' in config '%s' at '%s': %s.",
+                 {failure_->option, failure_->section, name, path, failure_->description});
         }
     }
-}
+
+  private:
+    struct Failure {
+        std::string option;
+        std::string section;
+        std::string description;
+    };
+
+    // The current section's own options are complete: they move into a map of the right size,
+    // with room for the DEFAULT options, which are mostly known by now (DEFAULT usually comes
+    // first). Names are views that the reader keeps until the next section opens.
+    void StoreCurrent() {
+        if (!in_section_) {
+            return;
+        }
+        OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap{});
+        options.Reserve(current_options_.size() + defaults_.size());
+        for (auto& [option, value] : current_options_) {
+            options.InsertOrAssign(option, std::move(value));
+        }
+        current_options_.clear();
+        in_section_ = false;
+    }
+
+    SectionMap sections_;
+    bool in_section_ = false;
+    std::string_view current_section_;  // a view into the text
+    // The current section's values so far; the same vector serves every section.
+    std::vector<std::pair<std::string_view, SettingValue>> current_options_;
+    std::vector<std::pair<std::string, std::string>> defaults_;  // name, raw text
+    std::optional<Failure> failure_;
+    std::size_t own_failure_at_ = 0;  // the section whose own option failed, with failure_
+};
 
 }  // namespace
 
@@ -105,8 +195,15 @@ bool load(std::string_view name, std::string_view path) {
     if (!PathExists(path)) {
         Fail("Config '%s' is not found at '%s'.", {name, path});
     }
-    const auto [document, facts] = ReadConfigFile(name, path);
-    StoreSections(document, name, path);
+    const FileFactsRaw facts = StatOrFail(name, path);
+    {
+        const std::string text = ReadTextOrFail(name, path);
+        SectionsBuilder builder;
+        if (std::optional<IniError> error = ReadIni(text, builder)) {
+            Fail(kUnableToRead, {name, path, error->description});
+        }
+        builder.Store(name, path);
+    }
     FileFacts file;
     file.InsertOrAssign("path", std::string(path));
     file.InsertOrAssign("size", facts.size);

@@ -1,5 +1,7 @@
 #include "ini_reader.h"
 
+#include "name_hash.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -67,15 +69,15 @@ std::string_view Strip(std::string_view text) {
 
 // str.lower() for every character that code page 1252 can produce. Each pair keeps its length
 // in UTF-8, so the result is built in place.
-std::string LowerName(std::string_view name) {
-    std::string out(name);
+void LowerName(std::string_view name, std::string& out) {
+    out.assign(name);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
             out[i] = static_cast<char>(c + 0x20);
             continue;
         }
-        if (i + 1 >= out.size()) {
+        if (c < 0x80 || i + 1 >= out.size()) {
             continue;
         }
         const auto next = static_cast<unsigned char>(out[i + 1]);
@@ -91,7 +93,6 @@ std::string LowerName(std::string_view name) {
             ++i;
         }
     }
-    return out;
 }
 
 // One line of the text at a time, without its line end.
@@ -131,55 +132,57 @@ class LineSplitter {
     std::size_t next_lf_;  // npos when there is none after at_
 };
 
-using Options = std::vector<std::pair<std::string, std::string>>;
+using Names = std::vector<std::string_view>;
 
 // The option names of one section, for finding duplicates: an open-addressing table of
-// positions in the section's own list, so that a large file costs no allocation per name.
+// positions in the section's list of names, each beside its name's hash, so that a large file costs
+// no allocation per name and growing the table hashes nothing again.
 class NameIndex {
   public:
-    bool Contains(const Options& options, std::string_view name) const {
+    bool Contains(const Names& names, std::string_view name, std::size_t hash) const {
         if (slots_.empty()) {
             return false;
         }
-        for (std::size_t i = Hash(name);; i = (i + 1) & (slots_.size() - 1)) {
+        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
             if (slots_[i] == kEmpty) {
                 return false;
             }
-            if (options[slots_[i]].first == name) {
+            if (names[static_cast<std::uint32_t>(slots_[i])] == name) {
                 return true;
             }
         }
     }
 
-    // Takes in options.back(), which must not be there yet.
-    void AddLast(const Options& options) {
-        if ((options.size() + 1) * 2 > slots_.size()) {
-            slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
-            for (std::size_t position = 0; position + 1 < options.size(); ++position) {
-                Place(options, position);
+    // Takes in names.back(), which must not be there yet, with its hash.
+    void AddLast(const Names& names, std::size_t hash) {
+        if ((names.size() + 1) * 2 > slots_.size()) {
+            std::vector<std::uint64_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
+            old.swap(slots_);
+            for (const std::uint64_t slot : old) {
+                if (slot != kEmpty) {
+                    Place(slot);
+                }
             }
         }
-        Place(options, options.size() - 1);
+        Place((hash & 0xFFFFFFFFULL) << 32 | (names.size() - 1));
     }
 
     void Clear() { slots_.clear(); }
 
   private:
-    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::uint64_t kEmpty = UINT64_MAX;
 
-    std::size_t Hash(std::string_view name) const {
-        return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
-    }
-
-    void Place(const Options& options, std::size_t position) {
-        std::size_t i = Hash(options[position].first);
+    // `slot` holds the low 32 bits of the hash above the position; tables never grow past
+    // 2^32 slots, so those bits are all that picking a slot needs.
+    void Place(std::uint64_t slot) {
+        std::size_t i = static_cast<std::size_t>(slot >> 32) & (slots_.size() - 1);
         while (slots_[i] != kEmpty) {
             i = (i + 1) & (slots_.size() - 1);
         }
-        slots_[i] = static_cast<std::uint32_t>(position);
+        slots_[i] = slot;
     }
 
-    std::vector<std::uint32_t> slots_;  // a power of two in size, at most half full
+    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
 };
 
 std::string Quote(std::string_view text) {
@@ -195,19 +198,23 @@ std::string LineError(std::size_t line_number, std::string_view what) {
 
 class Reader {
   public:
-    std::variant<IniDocument, IniError> Read(std::string_view text) {
+    explicit Reader(IniHandler& handler) : handler_(handler) {}
+
+    std::optional<IniError> Read(std::string_view text) {
         LineSplitter lines(text);
         std::size_t line_number = 0;
         while (std::optional<std::string_view> line = lines.Next()) {
             ++line_number;
             if (std::optional<IniError> fatal = ReadLine(*line, line_number)) {
-                return *std::move(fatal);
+                return fatal;
             }
         }
         if (!bad_lines_.empty()) {
             return IniError{"lines that are neither header, option nor comment: " + bad_lines_};
         }
-        return std::move(document_);
+        FinishValue();
+        handler_.OnEnd();
+        return std::nullopt;
     }
 
   private:
@@ -217,14 +224,18 @@ class Reader {
         const bool comment = stripped.starts_with('#') || stripped.starts_with(';');
         if (stripped.empty() || comment) {
             // An empty line may belong to the value; one that holds a comment never does.
-            if (!comment && current_value_) {
+            if (!comment && pending_) {
                 ++pending_empty_lines_;
             }
             return std::nullopt;
         }
-        if (current_value_ && indent > indent_level_) {
-            current_value_->append(pending_empty_lines_ + 1, '\n');
-            current_value_->append(stripped);
+        if (pending_ && indent > indent_level_) {
+            if (!continuing_) {
+                continued_.assign(pending_value_);
+                continuing_ = true;
+            }
+            continued_.append(pending_empty_lines_ + 1, '\n');
+            continued_.append(stripped);
             pending_empty_lines_ = 0;
             return std::nullopt;
         }
@@ -232,7 +243,7 @@ class Reader {
         if (std::optional<std::string_view> name = HeaderName(stripped)) {
             return OpenSection(*name, line_number);
         }
-        if (!current_options_) {
+        if (!current_names_) {
             return IniError{LineError(line_number, "no section header before " + Quote(line))};
         }
         return ReadOption(stripped, line, line_number);
@@ -250,32 +261,47 @@ class Reader {
         return stripped.substr(1, close - 1);
     }
 
-    std::optional<IniError> OpenSection(std::string_view name, std::size_t line_number) {
-        current_value_ = nullptr;
+    // The option that deeper lines could continue is complete: the handler gets it.
+    void FinishValue() {
+        if (pending_) {
+            handler_.OnOption(pending_name_, continuing_ ? continued_ : pending_value_,
+                              pending_in_default_);
+            pending_ = false;
+            continuing_ = false;
+        }
         pending_empty_lines_ = 0;
+    }
+
+    std::optional<IniError> OpenSection(std::string_view name, std::size_t line_number) {
+        FinishValue();
         if (name == kDefaultSection) {
-            current_options_ = &document_.defaults;
             current_names_ = &default_names_;
+            current_index_ = &default_index_;
+            current_storage_ = &default_storage_;
             return std::nullopt;
         }
         if (!section_names_.emplace(name).second) {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
-        document_.sections.push_back(RawSection{std::string(name), {}});
-        section_option_names_.Clear();
-        current_options_ = &document_.sections.back().options;
+        handler_.OnSection(name);
+        // A section other than DEFAULT cannot be opened twice: only the current one's option
+        // names are needed.
+        section_option_names_.clear();
+        section_index_.Clear();
+        section_storage_.Clear();
         current_names_ = &section_option_names_;
+        current_index_ = &section_index_;
+        current_storage_ = &section_storage_;
         current_section_ = name;
         return std::nullopt;
     }
 
     std::optional<IniError> ReadOption(std::string_view stripped, std::string_view line,
                                        std::size_t line_number) {
-        std::size_t delimiter = 0;
-        while (delimiter < stripped.size() && stripped[delimiter] != '=' &&
-               stripped[delimiter] != ':') {
-            ++delimiter;
-        }
+        // The first '=' or ':', found by two memchr scans of the name rather than one byte by
+        // byte: the second looks only before the first's find.
+        std::size_t delimiter = std::min(stripped.find('='), stripped.size());
+        delimiter = std::min(stripped.substr(0, delimiter).find(':'), delimiter);
         if (delimiter == stripped.size()) {
             AddBadLine(line, line_number);
             return std::nullopt;
@@ -283,23 +309,29 @@ class Reader {
         const std::string_view raw_name = StripRight(stripped.substr(0, delimiter));
         if (raw_name.empty()) {
             // Nothing can continue a nameless option; the load fails at the end anyway.
+            FinishValue();
             AddBadLine(line, line_number);
-            current_value_ = nullptr;
-            pending_empty_lines_ = 0;
             return std::nullopt;
         }
-        std::string name = LowerName(raw_name);
-        if (current_names_->Contains(*current_options_, name)) {
+        LowerName(raw_name, lowered_);
+        // Most names are lower case already and stay views of the text.
+        const std::string_view name = lowered_ == raw_name
+                                          ? raw_name
+                                          : current_storage_->Keep(std::string_view(lowered_));
+        const std::size_t hash = HashName(name);
+        if (current_index_->Contains(*current_names_, name, hash)) {
             const std::string_view section =
-                current_options_ == &document_.defaults ? kDefaultSection : current_section_;
+                current_names_ == &default_names_ ? kDefaultSection : current_section_;
             return IniError{LineError(line_number, "option " + Quote(name) + " in section " +
                                                        Quote(section) + " already exists")};
         }
-        current_options_->emplace_back(std::move(name),
-                                       std::string(Strip(stripped.substr(delimiter + 1))));
-        current_names_->AddLast(*current_options_);
-        current_value_ = &current_options_->back().second;
-        pending_empty_lines_ = 0;
+        FinishValue();
+        current_names_->push_back(name);
+        current_index_->AddLast(*current_names_, hash);
+        pending_ = true;
+        pending_in_default_ = current_names_ == &default_names_;
+        pending_name_ = name;
+        pending_value_ = Strip(stripped.substr(delimiter + 1));
         return std::nullopt;
     }
 
@@ -310,27 +342,67 @@ class Reader {
         bad_lines_ += LineError(line_number, Quote(line));
     }
 
-    IniDocument document_;
+    IniHandler& handler_;
     // Section names are views into the text being read, which outlives the reader.
     std::unordered_set<std::string_view> section_names_;
-    // A section other than DEFAULT cannot be opened twice, so only the current one's option
-    // names need an index.
-    NameIndex section_option_names_;
-    NameIndex default_names_;
+    // Option names of the current section and of DEFAULT: views into the text, or into the
+    // storage beside them when lower-casing changed them.
+    Names section_option_names_;
+    NameIndex section_index_;
+    TextArena section_storage_;
+    Names default_names_;
+    NameIndex default_index_;
+    TextArena default_storage_;
 
-    Options* current_options_ = nullptr;  // null before the first header
-    NameIndex* current_names_ = nullptr;
+    Names* current_names_ = nullptr;  // null before the first header
+    NameIndex* current_index_ = nullptr;
+    TextArena* current_storage_ = nullptr;
     std::string_view current_section_;
-    std::string* current_value_ = nullptr;  // the option that a deeper line continues
+
+    // The last option read, held back until no deeper line can continue it.
+    bool pending_ = false;
+    bool pending_in_default_ = false;
+    std::string_view pending_name_;
+    std::string_view pending_value_;
+    std::string continued_;  // its value so far, once a deeper line has continued it
+    bool continuing_ = false;
     std::size_t pending_empty_lines_ = 0;
     std::size_t indent_level_ = 0;
+    std::string lowered_;  // the name being read, lower-cased
     std::string bad_lines_;
+};
+
+// Keeps everything the reader hands over, for ReadIni's document.
+class DocumentBuilder final : public IniHandler {
+  public:
+    void OnSection(std::string_view name) override {
+        if (!document_.sections.empty()) {
+            document_.sections.back().options.shrink_to_fit();  // the section is complete
+        }
+        document_.sections.push_back(RawSection{name, {}});
+    }
+    void OnOption(std::string_view name, std::string_view value, bool in_default) override {
+        auto& options = in_default ? document_.defaults : document_.sections.back().options;
+        options.push_back(RawOption{document_.storage.Keep(name), document_.storage.Keep(value)});
+    }
+    IniDocument Take() { return std::move(document_); }
+
+  private:
+    IniDocument document_;
 };
 
 }  // namespace
 
+std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler) {
+    return Reader(handler).Read(text);
+}
+
 std::variant<IniDocument, IniError> ReadIni(std::string_view text) {
-    return Reader().Read(text);
+    DocumentBuilder builder;
+    if (std::optional<IniError> error = ReadIni(text, builder)) {
+        return *std::move(error);
+    }
+    return builder.Take();
 }
 
 }  // namespace configini

@@ -43,27 +43,59 @@
 
 #include <string>
 #include <string_view>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "text_arena.h"
+
 namespace configini {
 
-struct RawSection {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> options;  // lower-cased name, raw text
+// What a reader of config.ini is told, in file order. The views last only for the call.
+class IniHandler {
+  public:
+    // A section other than DEFAULT opens; its options follow.
+    virtual void OnSection(std::string_view name) = 0;
+    // An option of the current section, or of DEFAULT: its lower-cased name and its complete
+    // raw text (continuation lines joined).
+    virtual void OnOption(std::string_view name, std::string_view value, bool in_default) = 0;
+    // The whole file has been read without fault; the views of the last section's options are
+    // still valid here.
+    virtual void OnEnd() {}
+
+  protected:
+    ~IniHandler() = default;
 };
 
+struct RawOption {
+    std::string_view name;   // lower-cased
+    std::string_view value;  // the raw text
+};
+
+struct RawSection {
+    std::string_view name;
+    std::vector<RawOption> options;
+};
+
+// The whole file at once, for tests and tools. Section names are views into the text read,
+// which must outlive the document; option names and texts are in its own storage.
 struct IniDocument {
     std::vector<RawSection> sections;  // file order, DEFAULT not among them
-    std::vector<std::pair<std::string, std::string>> defaults;  // the DEFAULT section's options
+    std::vector<RawOption> defaults;   // the DEFAULT section's options
+    TextArena storage;
 };
 
 struct IniError {
     std::string description;  // fills the last "%s" of "Unable to read config ..."
 };
 
-// `text` is UTF-8 (decoded from the file's code page); lines end at CR LF, LF or CR.
+// `text` is UTF-8 (decoded from the file's code page); lines end at CR LF, LF or CR. The
+// handler hears of every section and option up to the first fault; a fault that the reader
+// finds only at the end (lines that are none of header, option or comment) comes after all of
+// them, so a handler keeps what it heard aside until ReadIni has returned no error.
+std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler);
+
 std::variant<IniDocument, IniError> ReadIni(std::string_view text);
 
 }  // namespace configini

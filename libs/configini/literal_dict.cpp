@@ -10,22 +10,28 @@
 namespace configini {
 namespace {
 
-// A number as Python compares numbers: bools and integers exactly, floats by value.
+// A number as Python compares numbers: bools and integers exactly, floats by value. A BigInt
+// is never equal to an int64 (each integer has one form); a float equals a BigInt when it is
+// the same whole number.
 struct Number {
-    bool is_int = false;
+    enum Kind { kInt, kBig, kFloat } kind = kInt;
     std::int64_t i = 0;
+    const BigInt* big = nullptr;
     double d = 0;
 };
 
 std::optional<Number> AsNumber(const SettingValue& value) {
     if (const bool* b = std::get_if<bool>(&value.v)) {
-        return Number{true, *b ? 1 : 0, 0};
+        return Number{Number::kInt, *b ? 1 : 0};
     }
     if (const std::int64_t* i = std::get_if<std::int64_t>(&value.v)) {
-        return Number{true, *i, 0};
+        return Number{Number::kInt, *i};
+    }
+    if (const BigInt* big = std::get_if<BigInt>(&value.v)) {
+        return Number{Number::kBig, 0, big};
     }
     if (const double* d = std::get_if<double>(&value.v)) {
-        return Number{false, 0, *d};
+        return Number{Number::kFloat, 0, nullptr, *d};
     }
     return std::nullopt;
 }
@@ -40,14 +46,21 @@ std::optional<std::int64_t> IntegralValue(double d) {
 }
 
 bool NumbersEqual(const Number& a, const Number& b) {
-    if (a.is_int && b.is_int) {
-        return a.i == b.i;
-    }
-    if (!a.is_int && !b.is_int) {
+    if (a.kind == Number::kFloat && b.kind == Number::kFloat) {
         return a.d == b.d;
     }
-    const Number& integer = a.is_int ? a : b;
-    const Number& floating = a.is_int ? b : a;
+    if (a.kind != Number::kFloat && b.kind != Number::kFloat) {
+        if (a.kind != b.kind) {
+            return false;
+        }
+        return a.kind == Number::kInt ? a.i == b.i : *a.big == *b.big;
+    }
+    const Number& integer = a.kind == Number::kFloat ? b : a;
+    const Number& floating = a.kind == Number::kFloat ? a : b;
+    if (integer.kind == Number::kBig) {
+        const std::optional<BigInt> exact = BigIntFromDouble(floating.d);
+        return exact && *exact == *integer.big;
+    }
     const std::optional<std::int64_t> exact = IntegralValue(floating.d);
     return exact && *exact == integer.i;
 }
@@ -85,9 +98,15 @@ bool KeysEqual(const SettingValue& a, const SettingValue& b) {
 std::optional<std::size_t> KeyHash(const SettingValue& key) {
     if (const std::optional<Number> n = AsNumber(key)) {
         // Floats that equal an integer hash as that integer, as they must compare equal to it.
-        std::optional<std::int64_t> integral = n->is_int ? n->i : IntegralValue(n->d);
+        if (n->kind == Number::kBig) {
+            return HashBigInt(*n->big);
+        }
+        std::optional<std::int64_t> integral = n->kind == Number::kInt ? n->i : IntegralValue(n->d);
         if (integral) {
             return std::hash<std::int64_t>{}(*integral);
+        }
+        if (const std::optional<BigInt> big = BigIntFromDouble(n->d)) {
+            return HashBigInt(*big);
         }
         return std::hash<double>{}(n->d);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a Dict from pairs as Python's dict display does: keys must be hashable, and a key equal
 // to an earlier one (1, 1.0 and True are equal; so are 0, 0.0, -0.0 and False) replaces that
-// entry's value while the first key and its position stay.
+// entry's value while the first key and its position stay. Integers of any size compare
+// with floats exactly: 2**63 and 9.223372036854775808e18 are one key.
 
 #include <cstddef>
 #include <optional>
@@ -22,7 +23,10 @@ class DictBuilder {
   public:
     // Fails with a description when the key is unhashable.
     std::optional<std::string> Add(SettingValue key, SettingValue value);
-    Dict Take() { return std::move(dict_); }
+    Dict Take() {
+        dict_.items.shrink_to_fit();
+        return std::move(dict_);
+    }
 
   private:
     static constexpr std::size_t kScanLimit = 8;  // small dicts are searched without an index

@@ -354,6 +354,7 @@ Token Lexer::Number(std::size_t begin) {
             for (std::size_t j = begin; j < end; ++j) {
                 if (s[j] != '_') {
                     AddDigit(token, s[j] - '0', 10);
+                    ++token.digits;
                 }
             }
         }

@@ -35,6 +35,7 @@ struct Token {
     std::size_t end = 0;
     std::uint64_t magnitude = 0;  // kInt
     bool too_large = false;       // kInt above 2^64 - 1
+    std::size_t digits = 0;       // kInt in decimal: its digits, underscores not counted
     double number = 0;            // kFloat
 };
 

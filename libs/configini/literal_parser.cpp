@@ -1,11 +1,14 @@
 #include "literal_parser.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "big_int.h"
 #include "literal_dict.h"
 #include "literal_lexer.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int kMaxDepth = 100;
 constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kMaxDecimalDigits = 4300;
 
 // Python reads a lone CR and CR LF as line breaks; the file reader never leaves them, but the
 // parser may be handed any text.
@@ -30,9 +34,21 @@ std::string NormalizeLineBreaks(std::string_view text) {
     return out;
 }
 
+// Room that every parse needs and gives back empty: kept from one parse to the next on each
+// thread, so that reading a hundred thousand values does not grow it a hundred thousand times.
+struct ParserScratch {
+    std::vector<SettingValue> items;
+    std::vector<std::pair<char, std::size_t>> open;
+};
+
 class Parser {
   public:
-    explicit Parser(std::string_view text) : lexer_(text) {}
+    Parser(std::string_view text, ParserScratch& scratch)
+        : lexer_(text), items_(scratch.items), open_(scratch.open) {
+        // A parse that failed may have left its unfinished elements behind.
+        items_.clear();
+        open_.clear();
+    }
 
     std::variant<SettingValue, LiteralError> Run() {
         if (!Advance()) {
@@ -146,11 +162,7 @@ class Parser {
             case TokenKind::kMinus:
                 return ParseSigned(depth, out);
             case TokenKind::kInt:
-                if (token_.too_large || token_.magnitude > kMaxInt) {
-                    return OutOfRange("", token_);
-                }
-                out = static_cast<std::int64_t>(token_.magnitude);
-                return Advance();
+                return TakeInteger(false, out) && Advance();
             case TokenKind::kFloat:
                 out = token_.number;
                 return Advance();
@@ -169,16 +181,40 @@ class Parser {
         }
     }
 
-    bool OutOfRange(std::string_view sign, const Token& number) {
-        std::string_view digits = lexer_.Source().substr(number.begin, number.end - number.begin);
-        std::string shown(sign);
-        if (digits.size() > 40) {
-            shown += digits.substr(0, 20);
-            shown += "...";
-        } else {
-            shown += digits;
+    // The integer of the current token, which fits in 64 bits in the common case; anything
+    // larger is read again from its digits, exactly.
+    bool TakeInteger(bool negative, SettingValue& out) {
+        const Token& number = token_;
+        if (!number.too_large && number.magnitude <= kMaxInt) {
+            const auto magnitude = static_cast<std::int64_t>(number.magnitude);
+            out = negative ? -magnitude : magnitude;
+            return true;
         }
-        return Fail(number.begin, "integer " + shown + " is out of range");
+        std::string_view digits = lexer_.Source().substr(number.begin, number.end - number.begin);
+        int base = 10;
+        if (digits.size() > 1 && digits[0] == '0') {
+            const char prefix = static_cast<char>(digits[1] | 0x20);
+            base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : 2;
+            digits.remove_prefix(2);
+        } else if (number.digits > kMaxDecimalDigits) {
+            return TooManyDigits(number);
+        }
+        IntegerValue value = MakeInteger(negative, MagnitudeFromDigits(digits, base));
+        if (value.small) {
+            out = *value.small;
+        } else {
+            out = std::move(value.big);
+        }
+        return true;
+    }
+
+    // Python refuses decimal integer literals of more than 4300 digits by default (reading
+    // them takes time that grows with the square of their length); other bases have no limit.
+    bool TooManyDigits(const Token& number) {
+        return Fail(number.begin, "a decimal integer may have at most " +
+                                      std::to_string(kMaxDecimalDigits) + " digits, this one has " +
+                                      std::to_string(number.digits) +
+                                      " (use 0x for hexadecimal)");
     }
 
     // Python takes exactly one sign, and only on a number, which may stand in parentheses.
@@ -197,12 +233,9 @@ class Parser {
         }
         const Token number = token_;
         if (number.kind == TokenKind::kInt) {
-            const std::uint64_t limit = negative ? kMaxInt + 1 : kMaxInt;
-            if (number.too_large || number.magnitude > limit) {
-                return OutOfRange(negative ? "-" : "", number);
+            if (!TakeInteger(negative, out)) {
+                return false;
             }
-            out = negative ? static_cast<std::int64_t>(0 - number.magnitude)
-                           : static_cast<std::int64_t>(number.magnitude);
         } else if (number.kind == TokenKind::kFloat) {
             out = negative ? -number.number : number.number;
         } else if (number.kind == TokenKind::kEnd || number.kind == TokenKind::kNewline) {
@@ -256,11 +289,23 @@ class Parser {
         if (!Open(depth, '[')) {
             return false;
         }
-        List items;
-        while (token_.kind != TokenKind::kCloseBracket) {
-            if (!ParseValue(depth + 1, items.emplace_back())) {
+        const std::size_t base = items_.size();
+        if (!ParseItems(depth, TokenKind::kCloseBracket) ||
+            !Close(TokenKind::kCloseBracket, "',' or ']'")) {
+            return false;
+        }
+        out = TakeItems(base);
+        return true;
+    }
+
+    // Elements up to `close`, each followed by a comma except perhaps the last, onto items_.
+    bool ParseItems(int depth, TokenKind close) {
+        while (token_.kind != close) {
+            SettingValue item;
+            if (!ParseValue(depth + 1, item)) {
                 return false;
             }
+            items_.push_back(std::move(item));
             if (token_.kind != TokenKind::kComma) {
                 break;
             }
@@ -268,11 +313,16 @@ class Parser {
                 return false;
             }
         }
-        if (!Close(TokenKind::kCloseBracket, "',' or ']'")) {
-            return false;
-        }
-        out = std::move(items);
         return true;
+    }
+
+    // The elements from `base` on, as a list of exactly their number: values live as long as
+    // the program, so they keep no room to grow.
+    List TakeItems(std::size_t base) {
+        List items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
+                   std::make_move_iterator(items_.end()));
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
+        return items;
     }
 
     // (), (1) which is just 1, (1,) and (1, 2).
@@ -298,21 +348,13 @@ class Parser {
         if (!Expect(TokenKind::kComma, "',' or ')'")) {
             return false;
         }
-        tuple.items.push_back(std::move(first));
-        while (token_.kind != TokenKind::kCloseParen) {
-            if (!ParseValue(depth + 1, tuple.items.emplace_back())) {
-                return false;
-            }
-            if (token_.kind != TokenKind::kComma) {
-                break;
-            }
-            if (!Advance()) {
-                return false;
-            }
-        }
-        if (!Close(TokenKind::kCloseParen, "',' or ')'")) {
+        const std::size_t base = items_.size();
+        items_.push_back(std::move(first));
+        if (!ParseItems(depth, TokenKind::kCloseParen) ||
+            !Close(TokenKind::kCloseParen, "',' or ')'")) {
             return false;
         }
+        tuple.items = TakeItems(base);
         out = std::move(tuple);
         return true;
     }
@@ -357,22 +399,79 @@ class Parser {
 
     Lexer lexer_;
     Token token_;
+    // The elements of the lists and tuples being read, innermost last.
+    std::vector<SettingValue>& items_;
     std::string error_;
-    std::vector<std::pair<char, std::size_t>> open_;  // brackets not yet closed, for messages
+    std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
 };
+
+// The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
+// False, a decimal integer of up to 18 digits with perhaps a minus sign, and a text in single or
+// double quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless
+// raw, no backslash. Anything more (blanks, a comment, an escape) goes the full way, so both
+// ways give the same value.
+std::optional<SettingValue> ReadSimple(std::string_view text) {
+    if (text == "None") {
+        return SettingValue();
+    }
+    if (text == "True" || text == "False") {
+        return SettingValue(text == "True");
+    }
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 18 && (digits[0] != '0' || digits.size() == 1)) {
+        std::int64_t number = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                number = -1;
+                break;
+            }
+            number = number * 10 + (c - '0');
+        }
+        if (number >= 0) {
+            return SettingValue(negative ? -number : number);
+        }
+    }
+    std::string_view quoted = text;
+    bool raw = false;
+    if (!quoted.empty() && (quoted[0] == 'r' || quoted[0] == 'R' || quoted[0] == 'u' ||
+                            quoted[0] == 'U')) {
+        raw = quoted[0] == 'r' || quoted[0] == 'R';
+        quoted.remove_prefix(1);
+    }
+    if (quoted.size() < 2 || (quoted[0] != '\'' && quoted[0] != '"') ||
+        quoted.back() != quoted[0]) {
+        return std::nullopt;
+    }
+    const std::string_view body = quoted.substr(1, quoted.size() - 2);
+    for (const char c : body) {
+        if (c < 0x20 || c > 0x7E || c == '\'' || c == '"' || (c == '\\' && !raw)) {
+            return std::nullopt;
+        }
+    }
+    // A raw text may not end in a backslash: it would keep the closing quote.
+    if (body.ends_with('\\')) {
+        return std::nullopt;
+    }
+    return SettingValue(std::string(body));
+}
 
 }  // namespace
 
 std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
+    if (std::optional<SettingValue> simple = ReadSimple(text)) {
+        return *std::move(simple);
+    }
     // Python refuses source text holding a NUL before reading any of it.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return LiteralError{"NUL character" + Where(text, nul)};
     }
+    thread_local ParserScratch scratch;
     if (text.find('\r') != std::string_view::npos) {
         const std::string normalized = NormalizeLineBreaks(text);
-        return Parser(normalized).Run();
+        return Parser(normalized, scratch).Run();
     }
-    return Parser(text).Run();
+    return Parser(text, scratch).Run();
 }
 
 }  // namespace configini

@@ -20,7 +20,6 @@
 //
 // Where this differs from ast.literal_eval, on purpose:
 //   - A bare comma list such as 1, 2 fails: tuples are written in parentheses.
-//   - Integers must fit in 64 bits; -9223372036854775808 is the smallest.
 //   - Brackets nest at most 100 levels deep (grouping parentheses count too); the parser never
 //     recurses past that, so hostile input cannot exhaust the stack.
 //   - Bytes (b''), sets ({1}, set()), complex numbers (1j, 1+2j) and the Ellipsis (...) fail
@@ -29,11 +28,13 @@
 //   - Escapes may name lone surrogates; texts keep them as WTF-8, where a high surrogate
 //     directly followed by a low one is one code point (Python keeps two).
 //
-// Everything else follows Python: a NUL anywhere fails; inside a literal only space, tab and
-// form feed separate tokens; outside brackets a line break ends the value, a backslash at the
-// end of a line joins lines, and a line that starts a value must not be indented; duplicate
-// dict keys keep the first key and the last value, keys comparing equal as Python compares
-// them (1, 1.0 and True are one key).
+// Everything else follows Python: integers are of any size in every base, except that a
+// decimal integer of more than 4300 digits fails (Python's default limit); a NUL anywhere
+// fails; inside a literal only space, tab and form feed separate tokens; outside brackets a
+// line break ends the value, a backslash at the end of a line joins lines, and a line that
+// starts a value must not be indented; duplicate dict keys keep the first key and the last
+// value, keys comparing equal as Python compares them (1, 1.0 and True are one key; so are
+// 2**64, 0x10000000000000000 and 1.8446744073709552e19).
 
 #include <string>
 #include <string_view>

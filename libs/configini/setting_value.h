@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "big_int.h"
+
 namespace configini {
 
 struct SettingValue;
@@ -26,10 +28,11 @@ struct Dict {
 };
 
 // std::monostate is the empty value (None, a missing entry). Text is UTF-8; code points that
-// UTF-8 cannot carry (lone surrogates from escapes) are kept as WTF-8.
+// UTF-8 cannot carry (lone surrogates from escapes) are kept as WTF-8. An integer is an
+// std::int64_t when it fits and a BigInt only when it does not, so each number has one form.
 struct SettingValue {
     using Variant = std::variant<std::monostate, bool, std::int64_t, double, std::string, List,
-                                 Tuple, Dict>;
+                                 Tuple, Dict, BigInt>;
     Variant v;
 
     SettingValue() = default;

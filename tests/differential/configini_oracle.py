@@ -16,7 +16,6 @@ it and checks that the store failed the way its own rules say; anything else is 
                   with that header rule too, so these files are still compared in full; the
                   count says how many files Python's own rule would have read differently.
   bare-tuple      a comma list without parentheses: the store fails, Python makes a tuple.
-  int-range       an integer outside 64 bits: the store fails.
   form            bytes, sets, complex numbers or the Ellipsis: the store fails.
   name-escape     a \\N{...} escape: the store fails.
   nesting         brackets nested deeper than 100: the store fails.
@@ -105,7 +104,55 @@ def gen_int(rng):
         return sign + rng.choice(["9223372036854775807", "9223372036854775808",
                                   "-9223372036854775808", "18446744073709551616",
                                   "0xFFFFFFFFFFFFFFFF", "1" * rng.randint(18, 40)])
+    if choice == 5:
+        return sign + spell_int(rng, gen_big_magnitude(rng))
     return sign + str(rng.randint(0, 10 ** rng.randint(1, 12)))
+
+
+def gen_big_magnitude(rng):
+    """An integer near the 64-bit edges or far past them."""
+    roll = rng.randrange(5)
+    if roll < 2:
+        return rng.choice([2 ** 63, 2 ** 64, 2 ** 65, 2 ** 127, 2 ** 128]) + rng.randint(-3, 3)
+    if roll == 2:
+        return rng.randint(2 ** 64, 2 ** rng.randint(65, 400))
+    if roll == 3:
+        return 10 ** rng.randint(19, 300) + rng.choice([0, 1, -1])
+    return rng.randint(1, 2 ** rng.randint(1000, 12000))  # up to about 3,600 decimal digits
+
+
+def spell_int(rng, value):
+    """Any of Python's spellings of a non-negative integer, underscores sometimes."""
+    base = rng.choice([10, 10, 16, 8, 2])
+    if base == 10 and len(str(value)) > 4300:
+        base = 16
+    digits = {10: str, 16: lambda v: format(v, rng.choice(["x", "X"])),
+              8: lambda v: format(v, "o"), 2: lambda v: format(v, "b")}[base](value)
+    if rng.random() < 0.3:
+        step = rng.randint(1, 4)
+        digits = "_".join(digits[i:i + step] for i in range(0, len(digits), step))
+    prefix = {10: "", 16: rng.choice(["0x", "0X"]), 8: rng.choice(["0o", "0O"]),
+              2: rng.choice(["0b", "0B"])}[base]
+    if prefix and rng.random() < 0.2:
+        prefix += "_"
+    return prefix + digits
+
+
+def gen_big_key_dict(rng):
+    """A dict whose keys are one big integer spelt twice, or it and a float: Python keeps the
+    first key and the last value when they are equal."""
+    value = gen_big_magnitude(rng) if rng.random() < 0.8 else 2 ** rng.randint(63, 300)
+    if rng.random() < 0.3:
+        value = -value
+    sign = "-" if value < 0 else ""
+    spellings = [sign + spell_int(rng, abs(value)) for _ in range(2)]
+    if abs(value) < 2 ** 1000:
+        spellings.append(repr(float(value)))
+        spellings.append(repr(float(value + 1)))
+    keys = [rng.choice(spellings) for _ in range(rng.randint(2, 3))]
+    if rng.random() < 0.3:
+        keys = ["(" + key + ",)" for key in keys]
+    return "{" + ", ".join(f"{key}: {i}" for i, key in enumerate(keys)) + "}"
 
 
 def gen_float(rng):
@@ -205,6 +252,11 @@ def gen_value(rng):
         return ""
     if kind == 1:
         return gen_deep(rng)
+    if kind == 2:
+        return gen_big_key_dict(rng)
+    if kind == 3:
+        return rng.choice(["1" * 4300, "-" + "9" * 4300, "1" * 4301, "1_" + "0" * 4300,
+                           "0" * 4400, "0x" + "f" * 5000])
     value = gen_nested(rng, 0)
     if rng.random() < 0.15:
         value += blanks(rng, 3) + rng.choice(["# comment", "#", "; not a comment", "# 'x"])
@@ -345,8 +397,6 @@ def top_level_comma_and_depth(text):
 def has_other_form(value):
     if isinstance(value, (bytes, set, frozenset, complex)) or value is Ellipsis:
         return "form"
-    if isinstance(value, int) and not isinstance(value, bool):
-        return None if -(2 ** 63) <= value < 2 ** 63 else "int-range"
     if isinstance(value, (list, tuple)):
         for item in value:
             found = has_other_form(item)
@@ -361,7 +411,7 @@ def has_other_form(value):
 
 
 def other_form_in_source(raw):
-    """Looks at the syntax, not the value: a set or a big integer can vanish from the value
+    """Looks at the syntax, not the value: a set can vanish from the value
     when a later dict key equal to an earlier one replaces its entry ({False: {1}, 0: 2})."""
     try:
         tree = ast.parse(raw.lstrip(" \t"), mode="eval")
@@ -373,9 +423,6 @@ def other_form_in_source(raw):
         if isinstance(node, ast.Constant):
             if isinstance(node.value, (bytes, complex)) or node.value is Ellipsis:
                 return "form"
-            if (isinstance(node.value, int) and not isinstance(node.value, bool)
-                    and node.value > 2 ** 63):
-                return "int-range"
     return None
 
 
@@ -417,7 +464,7 @@ def same_value(ours, theirs):
     if isinstance(theirs, bool):
         return kind == "bool" and ours["v"] is theirs
     if isinstance(theirs, int):
-        return kind == "int" and int(ours["v"]) == theirs
+        return kind == "int" and exact_int(ours["v"]) == theirs
     if isinstance(theirs, float):
         if kind != "float":
             return False
@@ -437,6 +484,17 @@ def same_value(ours, theirs):
                 and all(same_value(a[0], b[0]) and same_value(a[1], b[1])
                         for a, b in zip(ours["v"], pairs)))
     return False
+
+
+def exact_int(digits):
+    """The store prints every digit; Python's own limit on reading decimal digits is lifted for
+    reading them back, and only for that."""
+    previous = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        return int(digits)
+    finally:
+        sys.set_int_max_str_digits(previous)
 
 
 def literal(raw):

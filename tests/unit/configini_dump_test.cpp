@@ -102,11 +102,66 @@ TEST_F(DumpTool, RawModePrintsTheTextsBeforeParsing) {
                          "\n");
 }
 
+TEST_F(DumpTool, PrintsBigIntegersWithEveryDigit) {
+    const std::string path =
+        Write("config.ini", "[s]\na = -0x1_0000_0000_0000_0000\nb = [123456789012345678901234567890]\n");
+    std::ostringstream out;
+    EXPECT_EQ(DumpConfigs({path}, DumpMode::kValues, out), 0);
+    EXPECT_EQ(out.str(), R"({"ok":true,"sections":[["s",[["a",{"t":"int","v":"-18446744073709551616"}],)"
+                         R"(["b",{"t":"list","v":[{"t":"int","v":"123456789012345678901234567890"}]}]]]]})"
+                         "\n");
+}
+
+// Lines as the program would show them: the config is named "config", as at start-up.
+TEST_F(DumpTool, CheckPrintsOkOrTheMessagePerFile) {
+    const std::string good = Write("good.ini", "[keepalive]\ninterval = 60\n");
+    const std::string bad_value = Write("bad_value.ini", "[keepalive]\ninterval = 60*5\n");
+    const std::string bad_file = Write("bad_file.ini", "interval = 60\n");
+    const std::string missing = (folder_ / "missing.ini").string();
+    const struct {
+        std::vector<std::string> paths;
+        int status;
+        std::vector<std::string> lines;  // each line's start
+    } cases[] = {
+        {{good}, 0, {good + ": ok"}},
+        {{good, good}, 0, {good + ": ok", good + ": ok"}},
+        {{bad_value, good},
+         1,
+         {bad_value + ": Unable to get option 'interval' at section 'keepalive' in config "
+                      "'config' at '" + bad_value + "': ",
+          good + ": ok"}},
+        {{good, bad_file}, 1, {good + ": ok", bad_file + ": Unable to read config 'config' at '" + bad_file + "': line 1: "}},
+        {{missing}, 1, {missing + ": Config 'config' is not found at '" + missing + "'."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths.front());
+        std::vector<std::string> arguments = {"--check"};
+        arguments.insert(arguments.end(), c.paths.begin(), c.paths.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunDumpTool(arguments, out, err), c.status);
+        EXPECT_TRUE(err.str().empty());
+        std::istringstream lines(out.str());
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);) {
+            got.push_back(line);
+        }
+        ASSERT_EQ(got.size(), c.lines.size()) << out.str();
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(got[i].starts_with(c.lines[i])) << got[i];
+            EXPECT_EQ(got[i].find('{'), std::string::npos) << "no JSON in check mode";
+        }
+        // Nothing stays loaded: the check leaves the registry as it found it.
+        EXPECT_FALSE(configini::loaded("config"));
+    }
+}
+
 TEST_F(DumpTool, ExplainsItsUsageWithoutFiles) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunDumpTool({}, out, err), 2);
     EXPECT_EQ(RunDumpTool({"--raw"}, out, err), 2);
+    EXPECT_EQ(RunDumpTool({"--check"}, out, err), 2);
     EXPECT_TRUE(out.str().empty());
     EXPECT_NE(err.str().find("usage: configini_dump"), std::string::npos);
 }

@@ -206,6 +206,58 @@ TEST_F(ConfigStore, KeepsWhatWasStoredBeforeAFailingOption) {
     EXPECT_TRUE(loaded("config"));
 }
 
+// Options are stored section by section, each section's own options before the DEFAULT ones it
+// lacks; a failing literal keeps exactly what came before it in that order.
+TEST_F(ConfigStore, PartialEntryFollowsTheOrderOfStoring) {
+    const struct {
+        std::string_view what;
+        std::string_view file;
+        std::string_view failing;  // "option in section"
+        std::vector<std::string> sections;
+        std::vector<std::vector<std::string>> options;  // per section, in order
+    } cases[] = {
+        {"a failing DEFAULT text fails in the first section, before later sections",
+         "[DEFAULT]\nx = oops\n[a]\nk = 1\n[b]\nm = 2\n", "'x' at section 'a'", {"a"}, {{"k"}}},
+        {"earlier sections get their defaults before a later own option fails",
+         "[a]\nk = 1\n[b]\nm = bad\nn = 2\n[c]\no = 3\n[DEFAULT]\nd = 4\n",
+         "'m' at section 'b'", {"a", "b"}, {{"k", "d"}, {}}},
+        {"a DEFAULT written last still fails before a later section's own option",
+         "[a]\nk = 1\n[b]\nm = bad\n[DEFAULT]\nd = oops\n", "'d' at section 'a'", {"a"},
+         {{"k"}}},
+        {"a DEFAULT that the first section has itself fails in the second",
+         "[DEFAULT]\nd = oops\n[a]\nd = 1\n[b]\nk = 2\n[c]\n", "'d' at section 'b'",
+         {"a", "b"}, {{"d"}, {"k"}}},
+        {"the second of two defaults fails after the first is stored",
+         "[DEFAULT]\nd1 = 1\nd2 = oops\n[a]\nk = 1\n", "'d2' at section 'a'", {"a"},
+         {{"k", "d1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what));
+        clear();
+        const std::string path = Write("config.ini", c.file);
+        const std::string message = LoadFailure("config", path);
+        EXPECT_TRUE(message.starts_with("Unable to get option " + std::string(c.failing)))
+            << message;
+        EXPECT_FALSE(loaded("config"));
+        const SectionMap* sections = Sections("config");
+        ASSERT_NE(sections, nullptr);
+        ASSERT_EQ(Keys(*sections), c.sections);
+        for (std::size_t i = 0; i < c.sections.size(); ++i) {
+            EXPECT_EQ(Keys(*sections->Find(c.sections[i])), c.options[i]) << c.sections[i];
+        }
+    }
+}
+
+TEST_F(ConfigStore, AFaultOfTheFileWinsOverAFailingValueAndChangesNothing) {
+    // The value fails first in the file, but the file itself is read in full before any value
+    // counts: its fault is reported, and nothing of it is stored.
+    const std::string path = Write("config.ini", "[a]\nk = 1\nm = bad\n[b]\njunk\n");
+    const std::string message = LoadFailure("config", path);
+    EXPECT_TRUE(message.starts_with("Unable to read config 'config' at '" + path + "': "))
+        << message;
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(get("config")));
+}
+
 TEST_F(ConfigStore, LoadingALoadedNameFailsAndLeavesItAlone) {
     const std::string first = Write("first.ini", "[s]\na = 1\n");
     const std::string second = Write("second.ini", "[t]\nb = 2\n");

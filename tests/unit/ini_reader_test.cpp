@@ -15,7 +15,7 @@ std::string Render(const IniDocument& document) {
     std::string out;
     const auto options = [&out](const auto& list) {
         for (const auto& [name, value] : list) {
-            out += name + "=" + value + ";";
+            out.append(name).append("=").append(value).append(";");
         }
     };
     if (!document.defaults.empty()) {
@@ -23,7 +23,7 @@ std::string Render(const IniDocument& document) {
         options(document.defaults);
     }
     for (const RawSection& section : document.sections) {
-        out += "[" + section.name + "]";
+        out.append("[").append(section.name).append("]");
         options(section.options);
     }
     return out;

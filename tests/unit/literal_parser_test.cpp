@@ -25,6 +25,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 SettingValue I(std::int64_t v) {
     return SettingValue(v);
 }
+// An integer written in decimal, past 64 bits.
+SettingValue Big(std::string_view digits) {
+    const bool negative = digits.starts_with('-');
+    IntegerValue value = MakeInteger(negative, MagnitudeFromDigits(digits.substr(negative), 10));
+    return SettingValue(std::move(value.big));
+}
 SettingValue F(double v) {
     return SettingValue(v);
 }
@@ -197,26 +203,73 @@ TEST(LiteralIntegers, SignsGoDirectlyOnNumbers) {
     });
 }
 
-TEST(LiteralIntegers, MustFitSixtyFourBits) {
+TEST(LiteralIntegers, SixtyFourBitsStayPlainIntegers) {
     ExpectValues({
         {"-9223372036854775808", I(std::numeric_limits<std::int64_t>::min())},
         {"-(9223372036854775808)", I(std::numeric_limits<std::int64_t>::min())},
         {"-0x8000000000000000", I(std::numeric_limits<std::int64_t>::min())},
         {"-0b1" + std::string(63, '0'), I(std::numeric_limits<std::int64_t>::min())},
         {"+9223372036854775807", I(std::numeric_limits<std::int64_t>::max())},
+        {"0x7fff_ffff_ffff_ffff", I(std::numeric_limits<std::int64_t>::max())},
     });
+}
+
+// Past 64 bits an integer keeps its exact value; the expected digits come from Python.
+TEST(LiteralIntegers, HaveAnySize) {
+    const struct {
+        std::string input;
+        std::string digits;
+    } cases[] = {
+        {"9223372036854775808", "9223372036854775808"},
+        {"+9223372036854775808", "9223372036854775808"},
+        {"-9223372036854775809", "-9223372036854775809"},
+        {"0x8000000000000000", "9223372036854775808"},
+        {"0xFFFFFFFFFFFFFFFF", "18446744073709551615"},
+        {"0x10000000000000000", "18446744073709551616"},
+        {"18_446_744_073_709_551_616", "18446744073709551616"},
+        {"-18446744073709551617", "-18446744073709551617"},
+        {"-0x_ffff_ffff_ffff_ffff_ffff", "-1208925819614629174706175"},
+        {"0o7777777777777777777777777", "37778931862957161709567"},
+        {"-(0b1_" + std::string(63, '0') + "_1)", "-18446744073709551617"},
+        {"0x1" + std::string(25, '0'), "1267650600228229401496703205376"},
+        {Repeat("9", 100), Repeat("9", 100)},
+        {Repeat("9", 4300), Repeat("9", 4300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("input: " + c.input.substr(0, 60));
+        const auto result = ParseLiteral(c.input);
+        ASSERT_TRUE(std::holds_alternative<SettingValue>(result))
+            << std::get<LiteralError>(result).description;
+        const BigInt* big = std::get_if<BigInt>(&std::get<SettingValue>(result).v);
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(ToDecimal(*big), c.digits);
+    }
+}
+
+TEST(LiteralIntegers, BigOnesWorkInsideContainers) {
+    const auto result = ParseLiteral("[1, -99999999999999999999, (0x1_0000_0000_0000_0000,)]");
+    ASSERT_TRUE(std::holds_alternative<SettingValue>(result));
+    const List& list = std::get<List>(std::get<SettingValue>(result).v);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], I(1));
+    EXPECT_EQ(ToDecimal(std::get<BigInt>(list[1].v)), "-99999999999999999999");
+    const Tuple& tuple = std::get<Tuple>(list[2].v);
+    ASSERT_EQ(tuple.items.size(), 1u);
+    EXPECT_EQ(ToDecimal(std::get<BigInt>(tuple.items[0].v)), "18446744073709551616");
+}
+
+TEST(LiteralIntegers, DecimalDigitsStopAtPythonsLimit) {
     ExpectFailures({
-        {"9223372036854775808", "integer 9223372036854775808 is out of range"},
-        {"+9223372036854775808", "integer 9223372036854775808 is out of range"},
-        {"-9223372036854775809", "integer -9223372036854775809 is out of range"},
-        {"0x8000000000000000", "integer 0x8000000000000000 is out of range"},
-        {"0xFFFFFFFFFFFFFFFF", "is out of range"},
-        {"0x10000000000000000", "is out of range"},
-        {"18446744073709551616", "is out of range"},
-        {"-18446744073709551617", "is out of range"},
-        {"[1, 99999999999999999999]", "integer 99999999999999999999 is out of range"},
-        {Repeat("9", 5000), "integer 99999999999999999999... is out of range"},
+        {Repeat("9", 4301), "at most 4300 digits, this one has 4301"},
+        {"-" + Repeat("1", 5000), "this one has 5000"},
+        {"1" + Repeat("_0", 4300), "this one has 4301"},
     });
+    // Python reads a decimal zero of any length, and other bases have no limit: 20,000
+    // hexadecimal digits are 80,000 bits.
+    ExpectValues({{Repeat("0", 5000), I(0)}});
+    const auto result = ParseLiteral("0x" + Repeat("f", 20000));
+    ASSERT_TRUE(std::holds_alternative<SettingValue>(result));
+    EXPECT_EQ(std::get<BigInt>(std::get<SettingValue>(result).v).limbs.size(), 2500u);
 }
 
 TEST(LiteralFloats, FollowPythonsSpelling) {
@@ -550,6 +603,27 @@ TEST(LiteralContainers, DuplicateDictKeysMergeAsInPython) {
          D({{I(9223372036854775807), I(1)}, {F(9223372036854775808.0), I(2)}})},
         {"{-9223372036854775808: 1, -9223372036854775808.0: 2}",
          D({{I(std::numeric_limits<std::int64_t>::min()), I(2)}})},
+        // Past 64 bits: one number in any spelling is one key, and a float equal to it too.
+        {"{9223372036854775808: 1, 9.223372036854775808e18: 2}",
+         D({{Big("9223372036854775808"), I(2)}})},
+        {"{18446744073709551616: 1, 0x10000000000000000: 2, 0b1" + std::string(64, '0') +
+             ": 3}",
+         D({{Big("18446744073709551616"), I(3)}})},
+        {"{1.8446744073709552e19: 1, 18446744073709551616: 2}",
+         D({{F(18446744073709551616.0), I(2)}})},
+        {"{-18446744073709551616: 1, -1.8446744073709552e19: 2}",
+         D({{Big("-18446744073709551616"), I(2)}})},
+        {"{1267650600228229401496703205376: 1, 1.2676506002282294e30: 2}",
+         D({{Big("1267650600228229401496703205376"), I(2)}})},
+        {"{(18446744073709551616,): 1, (0x10000000000000000,): 2}",
+         D({{T({Big("18446744073709551616")}), I(2)}})},
+        // Unequal: one more than the float, the opposite sign, and 10**300 against 1e300.
+        {"{18446744073709551617: 1, 1.8446744073709552e19: 2}",
+         D({{Big("18446744073709551617"), I(1)}, {F(18446744073709551616.0), I(2)}})},
+        {"{18446744073709551616: 1, -18446744073709551616: 2}",
+         D({{Big("18446744073709551616"), I(1)}, {Big("-18446744073709551616"), I(2)}})},
+        {"{1" + std::string(300, '0') + ": 1, 1e300: 2}",
+         D({{Big("1" + std::string(300, '0')), I(1)}, {F(1e300), I(2)}})},
     });
 }
 

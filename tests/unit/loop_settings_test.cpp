@@ -46,6 +46,9 @@ TEST(LoopSettings, SwitchesAreOnInTheOrdinarySenseAndOnlyFalseAndZeroEqualFalse)
         {"(False,)", Tuple{{SettingValue(false)}}, true, false},
         {"{}", Dict{}, false, false},
         {"{1: 2}", Dict{{{SettingValue(1), SettingValue(2)}}}, true, false},
+        // Integers past 64 bits: 2**64 and -2**64, never zero.
+        {"18446744073709551616", configini::BigInt{false, {0, 0, 1}}, true, false},
+        {"-18446744073709551616", configini::BigInt{true, {0, 0, 1}}, true, false},
     };
     for (const JudgedCase& c : cases) {
         SCOPED_TRACE(c.written);
@@ -70,6 +73,8 @@ TEST(LoopSettings, IntervalIsRoundedUpToWholeSecondsAndOnlyNumbersCount) {
         {"-3", -3, -3},
         {"-2.5", -2.5, 0},
         {"huge integer", std::int64_t{1} << 60, kLongestInterval},
+        {"18446744073709551616", configini::BigInt{false, {0, 0, 1}}, kLongestInterval},
+        {"-18446744073709551616", configini::BigInt{true, {0, 0, 1}}, 0},
         {"1e300", 1e300, kLongestInterval},
         {"inf", kInf, kLongestInterval},
         {"-inf", -kInf, 0},

@@ -42,6 +42,7 @@ TEST(QuitSwitchValue, FollowsTheOrdinaryTruthOfTheValue) {
         {"(None,)", SettingValue{Tuple{{SettingValue{}}}}, true},
         {"{}", SettingValue{Dict{}}, false},
         {"{0: 0}", SettingValue{Dict{{{SettingValue{0}, SettingValue{0}}}}}, true},
+        {"-18446744073709551616", SettingValue{configini::BigInt{true, {0, 0, 1}}}, true},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.written);

@@ -44,6 +44,14 @@ TEST(ValueJson, Scalars) {
          R"({"t":"int","v":"9223372036854775807"})"},
         {SettingValue(std::numeric_limits<std::int64_t>::min()),
          R"({"t":"int","v":"-9223372036854775808"})"},
+        // Limbs least significant first: 2**64 + 5, -(2**96 + 2**32), 10**18 * 2**32 (a
+        // nine-digit group of zeros in the middle of the decimal digits).
+        {SettingValue(configini::BigInt{false, {5, 0, 1}}),
+         R"({"t":"int","v":"18446744073709551621"})"},
+        {SettingValue(configini::BigInt{true, {0, 1, 0, 1}}),
+         R"({"t":"int","v":"-79228162514264337597838917632"})"},
+        {SettingValue(configini::BigInt{false, {0, 0xA7640000, 0x0DE0B6B3}}),
+         R"({"t":"int","v":"4294967296000000000000000000"})"},
         {SettingValue("abc"), R"({"t":"str","v":"abc"})"},
         {SettingValue(""), R"({"t":"str","v":""})"},
     });
