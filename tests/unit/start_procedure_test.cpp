@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config_on_disk.h"
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
 
@@ -76,13 +76,7 @@ const std::string kUmodStart =
 
 // Writes a config.ini holding `path_section` under [path] and loads it as "config".
 void LoadConfig(const std::string& path_section) {
-    const std::string file = ::testing::TempDir() + "tarrowind_start_procedure_config.ini";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "[general]\nactive = True\n\n[path]\n" << path_section;
-    }
-    configini::clear();
-    configini::load("config", file);
+    fakes::LoadConfigText("[general]\nactive = True\n\n[path]\n" + path_section);
 }
 
 enum class Latest { Nothing, Failed, Listed };

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "config_on_disk.h"
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
 
@@ -58,15 +58,7 @@ std::string Config(const std::string& keepalive, const std::string& settings = {
     return paths + "[keepalive]\n" + keepalive + "[settings]\n" + settings;
 }
 
-void LoadConfig(const std::string& text) {
-    const std::string file = ::testing::TempDir() + "tarrowind_supervisor_config.ini";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    configini::clear();
-    configini::load("config", file);
-}
+void LoadConfig(const std::string& text) { fakes::LoadConfigText(text); }
 
 void InstallTools(FakePlatform& platform) {
     const char* folders[] = {"C:\\Launcher", "C:\\Toolbox", "C:\\Texmod", "C:\\uMod"};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "config_on_disk.h"
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
 #include "supervision/start_procedure.h"
@@ -50,13 +50,7 @@ const std::string kToolboxStart =
     "Please check 'config.ini' for GWToolBox.";
 
 void LoadConfig(const std::string& paths, const std::string& settings) {
-    const std::string file = ::testing::TempDir() + "tarrowind_tray_config.ini";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "[path]\n" << paths << "\n[settings]\n" << settings;
-    }
-    configini::clear();
-    ASSERT_TRUE(configini::load("config", file));
+    ASSERT_TRUE(fakes::LoadConfigText("[path]\n" + paths + "\n[settings]\n" + settings));
 }
 
 struct ActionCase {
