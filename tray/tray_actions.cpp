@@ -43,6 +43,10 @@ std::string RestartedNotice(std::string_view name) {
     return "INFO: Restarted " + std::string(name) + ".";
 }
 
+std::string NotEndedNotice(std::string_view name) {
+    return "WARNING: " + std::string(name) + " could not be ended and was not restarted.";
+}
+
 // The tool's image name as the start procedures last learnt it. An empty name counts as none:
 // no process bears it, and taskkill could not be given it.
 std::optional<std::string> KnownImageName(const SupervisorState& state, Slot slot) {
@@ -84,12 +88,18 @@ void Guarded(Platform& platform, Body&& body) noexcept {
 }
 
 // Waits, a second at a time and for a few seconds at most, until `name` is no longer listed.
-void WaitUntilGone(const std::string& name, Platform& platform) {
-    for (int waited = 0; waited < kKillSettleSeconds; ++waited) {
+// False when it is still listed at the end: taskkill was refused (a tool running with higher
+// rights than ours) or the tool is slow to die. A failed listing proves nothing either way and
+// counts as gone; the start procedure lists again and reports its own failure.
+bool WaitUntilGone(const std::string& name, Platform& platform) {
+    for (int waited = 0;; ++waited) {
         const process::Listing listing = platform.GetRunningProcessNames(name);
         const auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
         if (snapshot == nullptr || !snapshot->contains(name)) {
-            return;
+            return true;
+        }
+        if (waited == kKillSettleSeconds) {
+            return false;
         }
         platform.Sleep(1);
     }
@@ -113,7 +123,14 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
         }
         if (!std::get<process::ProcessSnapshot>(listing).empty()) {
             platform.SilentKillProcess(*name);
-            WaitUntilGone(*name, platform);
+            if (!WaitUntilGone(*name, platform)) {
+                // The old copy still runs, so nothing can be started: saying "Restarted" here
+                // would be untrue.
+                if (tray != nullptr) {
+                    platform.ShowNotice(NotEndedNotice(label.name));
+                }
+                return;
+            }
         }
         // The loop's last full listing may still show the tool just ended: decide afresh.
         supervision::RunStartProcedure(profile, state, platform, supervision::ListingSource::Fresh);

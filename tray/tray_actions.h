@@ -16,7 +16,9 @@ namespace tray {
 void GUI_RestartAll(TrayIcon* tray, supervision::Platform& platform,
                     supervision::SupervisorState& state);
 
-// Ends one tool and starts it again at once, from a fresh listing.
+// Ends one tool and starts it again at once, from a fresh listing. When the tool is still listed
+// a few seconds after it was told to end, nothing is started and, with a tray, a "WARNING: "
+// notice says that it was not restarted.
 void GUI_RestartGWLauncher(TrayIcon* tray, supervision::Platform& platform,
                            supervision::SupervisorState& state);
 void GUI_RestartGWToolbox(TrayIcon* tray, supervision::Platform& platform,

@@ -56,15 +56,6 @@ inline std::wstring ModuleFolder() {
     return self.substr(0, self.find_last_of(L'\\'));
 }
 
-inline void EndById(DWORD pid) {
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (process != nullptr) {
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 5000);
-        CloseHandle(process);
-    }
-}
-
 // Ends one process by id the way a user's script would: the system's taskkill with /PID.
 inline bool TaskkillById(DWORD pid) {
     wchar_t system[MAX_PATH];
@@ -93,7 +84,7 @@ class Supervision : public ::testing::Test {
         program_.reset();
         for (const Tool& tool : kTools) {
             for (DWORD pid : ProcessIdsOf(tool.image)) {
-                EndById(pid);
+                e2e::EndProcess(e2e::IdentityOf(pid));
             }
         }
     }

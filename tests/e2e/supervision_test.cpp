@@ -64,14 +64,19 @@ TEST_F(Supervision, KeepAliveStartsAToolEndedWithTaskkillAgain) {
     StartProgram();
     ASSERT_TRUE(WaitForJournalLines(4));
 
-    const DWORD ended = JournalPid("OpenTexMod.exe");
+    const e2e::ProcessIdentity ended = e2e::IdentityOf(JournalPid("OpenTexMod.exe"));
+    ASSERT_NE(ended.created, 0u) << "OpenTexMod did not run";
     const auto killed_at = std::chrono::steady_clock::now();
-    ASSERT_TRUE(TaskkillById(ended));
+    ASSERT_TRUE(TaskkillById(ended.pid));
     ASSERT_TRUE(WaitForJournalLines(5)) << "OpenTexMod was not started again";
     const auto back_after = std::chrono::steady_clock::now() - killed_at;
 
     EXPECT_EQ(JournalImages().back(), "OpenTexMod.exe");
-    EXPECT_NE(JournalPid("OpenTexMod.exe"), ended);
+    // Wine may give the new process the old one's id: the creation time tells them apart.
+    const e2e::ProcessIdentity back = e2e::IdentityOf(JournalPid("OpenTexMod.exe"));
+    EXPECT_FALSE(e2e::StillRuns(ended)) << "the ended OpenTexMod still runs";
+    EXPECT_NE(back, ended);
+    EXPECT_TRUE(e2e::StillRuns(back)) << "the new OpenTexMod does not run";
     // How long it took is a figure for the benchmarks, not a pass mark here.
     RecordProperty("back_after_ms",
                    static_cast<int>(

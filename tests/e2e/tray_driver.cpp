@@ -166,7 +166,8 @@ std::vector<JournalStart> ReadJournal(const Tools& tools) {
         const std::size_t second = line.find('\t', tab + 1);
         JournalStart start;
         start.image_name = line.substr(0, tab);
-        start.pid = static_cast<DWORD>(std::stoul(line.substr(tab + 1, second - tab - 1)));
+        start.process =
+            e2e::IdentityOf(static_cast<DWORD>(std::stoul(line.substr(tab + 1, second - tab - 1))));
         starts.push_back(start);
     }
     return starts;
@@ -187,16 +188,7 @@ std::vector<JournalStart> WaitForStarts(const Tools& tools, std::size_t count,
 std::vector<std::string> CreationOrder(const std::vector<JournalStart>& starts) {
     std::vector<std::pair<ULONGLONG, std::string>> created;
     for (const JournalStart& start : starts) {
-        ULONGLONG when = ~0ULL;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, start.pid);
-        if (process != nullptr) {
-            FILETIME creation{}, exit{}, kernel{}, user{};
-            if (GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
-                when = (static_cast<ULONGLONG>(creation.dwHighDateTime) << 32) |
-                       creation.dwLowDateTime;
-            }
-            CloseHandle(process);
-        }
+        const ULONGLONG when = start.process.created != 0 ? start.process.created : ~0ULL;
         created.emplace_back(when, start.image_name);
     }
     std::stable_sort(created.begin(), created.end(),
@@ -208,42 +200,50 @@ std::vector<std::string> CreationOrder(const std::vector<JournalStart>& starts) 
     return names;
 }
 
-bool ProcessRunning(DWORD pid) {
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+bool ProcessRunning(const JournalStart& start) {
+    return e2e::StillRuns(start.process);
+}
+
+bool WaitUntilEnded(const std::vector<JournalStart>& starts, std::chrono::milliseconds timeout) {
+    return e2e::WaitFor(
+        [&] {
+            return std::none_of(starts.begin(), starts.end(),
+                                [](const JournalStart& start) { return ProcessRunning(start); });
+        },
+        timeout);
+}
+
+namespace {
+
+// The full path of the process's executable, or nothing.
+std::wstring ImagePath(DWORD pid) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (process == nullptr) {
-        return false;
+        return {};
     }
-    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    wchar_t path[MAX_PATH * 4] = {};
+    DWORD size = MAX_PATH * 4;
+    const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
     CloseHandle(process);
-    return running;
+    return ok ? std::wstring(path, size) : std::wstring();
 }
 
-bool WaitUntilEnded(const std::vector<DWORD>& pids, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        bool any = false;
+}  // namespace
+
+void EndStandIns(const Tools& tools) {
+    const std::wstring prefix = tools.folder + L"\\";
+    for (const auto& [image, pids] : e2e::ProcessesByImage()) {
         for (DWORD pid : pids) {
-            any = any || ProcessRunning(pid);
+            // Taken before the path is read: should the id pass to another process meanwhile,
+            // EndProcess leaves that one alone.
+            const e2e::ProcessIdentity process = e2e::IdentityOf(pid);
+            const std::wstring path = ImagePath(pid);
+            if (path.size() > prefix.size() &&
+                CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                     static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL) {
+                e2e::EndProcess(process);
+            }
         }
-        if (!any) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-}
-
-void EndStandIns(const std::vector<JournalStart>& starts) {
-    for (const JournalStart& start : starts) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, start.pid);
-        if (process == nullptr) {
-            continue;
-        }
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 5000);
-        CloseHandle(process);
     }
 }
 

@@ -48,10 +48,12 @@ struct Tools {
 // Copies the stand-in into `folder` as Launcher.exe, Toolbox.exe, TexMod.exe and uMod.exe.
 Tools LayOutTools(const std::wstring& folder);
 
-// One start of a stand-in, from its journal line.
+// One start of a stand-in, from its journal line. A stand-in only ends when it is ended, so the
+// creation time taken when its line is first read pins the process down; a test keeps the
+// starts it read before it ended anything, and asks about those.
 struct JournalStart {
     std::string image_name;
-    DWORD pid = 0;
+    e2e::ProcessIdentity process;
 };
 std::vector<JournalStart> ReadJournal(const Tools& tools);
 // Waits until the journal holds at least `count` starts; returns them.
@@ -63,11 +65,13 @@ std::vector<JournalStart> WaitForStarts(const Tools& tools, std::size_t count,
 // that has ended already sorts last.
 std::vector<std::string> CreationOrder(const std::vector<JournalStart>& starts);
 
-bool ProcessRunning(DWORD pid);
-// Waits until none of `pids` runs; false when one still runs after `timeout`.
-bool WaitUntilEnded(const std::vector<DWORD>& pids,
+// Whether the process of `start` still runs (not a later one that got its id).
+bool ProcessRunning(const JournalStart& start);
+// Waits until none of `starts` runs; false when one still runs after `timeout`.
+bool WaitUntilEnded(const std::vector<JournalStart>& starts,
                     std::chrono::milliseconds timeout = e2e::kPatience);
-// Ends every process of `starts` that still runs.
-void EndStandIns(const std::vector<JournalStart>& starts);
+// Ends every process that runs from the tools' folder, whether or not its journal line has been
+// written yet: a start the program made just before it was ended would otherwise live on.
+void EndStandIns(const Tools& tools);
 
 }  // namespace e2e_tray

@@ -35,12 +35,16 @@ struct Settings {
     bool with_icon_file = true;
 };
 
-std::vector<DWORD> Pids(const std::vector<JournalStart>& starts) {
-    std::vector<DWORD> pids;
+// The starts of `image` among `starts`, in journal order.
+std::vector<JournalStart> StartsOf(const std::vector<JournalStart>& starts,
+                                   const std::string& image) {
+    std::vector<JournalStart> found;
     for (const JournalStart& start : starts) {
-        pids.push_back(start.pid);
+        if (start.image_name == image) {
+            found.push_back(start);
+        }
     }
-    return pids;
+    return found;
 }
 
 // A home folder with tarrowind.exe, its config.ini, its icon and the four stand-ins.
@@ -69,7 +73,7 @@ class TrayHome {
     }
     TrayHome(const TrayHome&) = delete;
     TrayHome& operator=(const TrayHome&) = delete;
-    ~TrayHome() { EndStandIns(ReadJournal(tools_)); }
+    ~TrayHome() { EndStandIns(tools_); }
 
     const Tools& tools() const { return tools_; }
     const std::wstring& exe() const { return exe_; }
@@ -160,12 +164,12 @@ TEST_P(RestartAll, EndsTheRunningStandInsAndTheyComeBackInOrder) {
 
     PostCommand(running.tray, 1);
     EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted all executables.");
-    EXPECT_TRUE(WaitUntilEnded(Pids(first))) << "a stand-in outlived Restart all";
+    EXPECT_TRUE(WaitUntilEnded(first)) << "a stand-in outlived Restart all";
     const std::vector<JournalStart> all = WaitForStarts(home.tools(), 8);
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(CreationOrder({all.begin() + 4, all.end()}), kToolOrder);
     for (std::size_t i = 4; i < all.size(); ++i) {
-        EXPECT_TRUE(ProcessRunning(all[i].pid)) << all[i].image_name;
+        EXPECT_TRUE(ProcessRunning(all[i])) << all[i].image_name;
     }
 
     QuitAndWait(running);
@@ -189,7 +193,7 @@ TEST(Tray, RestartGwToolboxWithAnEmptyPathShowsOnlyItsWarning) {
     EXPECT_TRUE(NoNoticeFor(running.child, kQuietSpell)) << "a second notice followed";
     EXPECT_EQ(ReadJournal(home.tools()).size(), 3u);
     for (const JournalStart& start : first) {
-        EXPECT_TRUE(ProcessRunning(start.pid)) << start.image_name;
+        EXPECT_TRUE(ProcessRunning(start)) << start.image_name;
     }
 
     QuitAndWait(running);
@@ -204,13 +208,26 @@ TEST(Tray, RestartGwLauncherEndsItAndStartsItAgainAtOnceWhenTheLoopIsIdle) {
     const std::vector<JournalStart> first = WaitForStarts(home.tools(), 4);
     ASSERT_EQ(CreationOrder(first), kToolOrder);
 
+    // The journal's order is the order in which the stand-ins got to write, not the order of
+    // their starts: the launcher is found by its name.
+    const std::vector<JournalStart> old_launcher = StartsOf(first, "Launcher.exe");
+    ASSERT_EQ(old_launcher.size(), 1u);
+
     PostCommand(running.tray, 3);
     EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted GW Launcher.");
-    EXPECT_FALSE(ProcessRunning(first[0].pid)) << "the old launcher still runs";
+    EXPECT_FALSE(ProcessRunning(old_launcher[0])) << "the old launcher still runs";
     const std::vector<JournalStart> all = ReadJournal(home.tools());
     ASSERT_EQ(all.size(), 5u) << "the launcher was not started again";
-    EXPECT_EQ(all[4].image_name, "Launcher.exe");
-    EXPECT_TRUE(ProcessRunning(all[4].pid));
+    // The first four lines were all there before the command; the fifth came after it.
+    const JournalStart& fresh = all[4];
+    EXPECT_EQ(fresh.image_name, "Launcher.exe");
+    EXPECT_NE(fresh.process, old_launcher[0].process);
+    EXPECT_TRUE(ProcessRunning(fresh)) << "the new launcher does not run";
+    for (const JournalStart& start : first) {
+        if (start.image_name != "Launcher.exe") {
+            EXPECT_TRUE(ProcessRunning(start)) << start.image_name << " was ended too";
+        }
+    }
 
     QuitAndWait(running);
 }
@@ -272,10 +289,10 @@ TEST_P(Quit, EndsTheProgramAndTheStandInsExactlyWhenCloseAllIsOn) {
 
     QuitAndWait(running);
     if (GetParam().ends_tools) {
-        EXPECT_TRUE(WaitUntilEnded(Pids(first)));
+        EXPECT_TRUE(WaitUntilEnded(first));
     } else {
         for (const JournalStart& start : first) {
-            EXPECT_TRUE(ProcessRunning(start.pid)) << start.image_name << " did not outlive it";
+            EXPECT_TRUE(ProcessRunning(start)) << start.image_name << " did not outlive it";
         }
     }
     EXPECT_FALSE(IsWindow(running.tray)) << "the tray window outlived the program";
@@ -298,7 +315,7 @@ TEST(Tray, AnEmDashEntryDoesNothing) {
     EXPECT_TRUE(NoNoticeFor(running.child, kQuietSpell));
     EXPECT_EQ(ReadJournal(home.tools()).size(), 4u);
     for (const JournalStart& start : first) {
-        EXPECT_TRUE(ProcessRunning(start.pid)) << start.image_name;
+        EXPECT_TRUE(ProcessRunning(start)) << start.image_name;
     }
     EXPECT_TRUE(running.child.Running());
     EXPECT_TRUE(IconPresent(running.tray));
@@ -352,7 +369,7 @@ TEST(Tray, EndOfSessionEndsTheProgramButNotTheStandIns) {
                         10000, &answer);
     EXPECT_TRUE(running.child.WaitForExit().has_value()) << "the program did not end";
     for (const JournalStart& start : first) {
-        EXPECT_TRUE(ProcessRunning(start.pid)) << start.image_name << " was ended";
+        EXPECT_TRUE(ProcessRunning(start)) << start.image_name << " was ended";
     }
     EXPECT_EQ(ReadJournal(home.tools()).size(), 4u) << "a tool was started during the log-off";
 }

@@ -81,15 +81,6 @@ ULONGLONG Now() {
     return (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
 }
 
-void EndById(DWORD pid) {
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (process != nullptr) {
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, 5000);
-        CloseHandle(process);
-    }
-}
-
 struct WindowSearch {
     DWORD pid;
     HWND found = nullptr;
@@ -234,7 +225,7 @@ class SoakRun {
         for (const Tool& tool : kTools) {
             if (const auto found = processes.find(tool.image); found != processes.end()) {
                 for (DWORD pid : found->second) {
-                    EndById(pid);
+                    e2e::EndProcess(e2e::IdentityOf(pid));
                 }
             }
         }
@@ -335,7 +326,7 @@ class SoakRun {
 
     void EndOneStandIn() {
         const auto processes = ProcessesByImage();
-        std::vector<DWORD> seen;
+        std::vector<e2e::ProcessIdentity> seen;
         const ULONGLONG now = Now();
         const ULONGLONG age =
             std::chrono::duration_cast<std::chrono::microseconds>(kSeenAge).count() * 10;
@@ -344,7 +335,7 @@ class SoakRun {
                 for (DWORD pid : found->second) {
                     const ULONGLONG created = CreationTime(pid);
                     if (created != 0 && now - created >= age) {
-                        seen.push_back(pid);
+                        seen.push_back({pid, created});
                     }
                 }
             }
@@ -352,7 +343,7 @@ class SoakRun {
         if (seen.empty()) {
             return;
         }
-        EndById(seen[static_cast<std::size_t>(Pick(0, static_cast<int>(seen.size()) - 1))]);
+        e2e::EndProcess(seen[static_cast<std::size_t>(Pick(0, static_cast<int>(seen.size()) - 1))]);
         ++ended_;
     }
 

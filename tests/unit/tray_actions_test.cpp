@@ -506,11 +506,18 @@ TEST(SingleRestart, WaitsForTheEndedToolToLeaveTheListBeforeStartingItAgain) {
         int listed_after_kill;
         bool started;
         int slept;
+        const char* notice;
     };
     const LingerCase cases[] = {
-        {"gone at once", 0, true, 0},
-        {"listed for two more listings", 2, true, 2},
-        {"listed through the whole wait and by the start procedure too", 6, false, 5},
+        {"gone at once", 0, true, 0, "INFO: Restarted GW Toolbox."},
+        {"listed for two more listings", 2, true, 2, "INFO: Restarted GW Toolbox."},
+        {"gone at the last listing of the wait", 5, true, 5, "INFO: Restarted GW Toolbox."},
+        // Never "Restarted" while the old copy still runs.
+        {"listed through the whole wait", 6, false, 5,
+         "WARNING: GW Toolbox could not be ended and was not restarted."},
+        {"never ends", 1000, false, 5,
+         "WARNING: GW Toolbox could not be ended and was not restarted."},
+        {"never ends, called without a tray", 1000, false, 5, nullptr},
     };
     for (const LingerCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -523,11 +530,13 @@ TEST(SingleRestart, WaitsForTheEndedToolToLeaveTheListBeforeStartingItAgain) {
         SupervisorState state;
         state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
         NoIcon icon;
-        GUI_RestartGWToolbox(&icon, platform, state);
+        // Without a tray the action shows no "WARNING: " notice.
+        GUI_RestartGWToolbox(c.notice != nullptr ? &icon : nullptr, platform, state);
         EXPECT_EQ(fake.Kills(), std::vector<std::string>{"Toolbox.exe"});
         EXPECT_EQ(fake.Starts().size(), c.started ? 1u : 0u);
         EXPECT_EQ(fake.SleptSeconds(), c.slept);
-        EXPECT_EQ(fake.Notices(), std::vector<std::string>{"INFO: Restarted GW Toolbox."});
+        EXPECT_EQ(fake.Notices(), c.notice != nullptr ? std::vector<std::string>{c.notice}
+                                                      : std::vector<std::string>{});
     }
 }
 

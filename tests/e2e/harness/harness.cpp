@@ -321,6 +321,53 @@ ULONGLONG CreationTime(DWORD pid) {
     return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
+ProcessIdentity IdentityOf(DWORD pid) {
+    return {pid, CreationTime(pid)};
+}
+
+namespace {
+
+// Opens the process with `access` only when it is still the one `process` names.
+HANDLE OpenIfSame(const ProcessIdentity& process, DWORD access) {
+    if (process.created == 0) {
+        return nullptr;
+    }
+    const HANDLE handle =
+        OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(handle, &created, &exited, &kernel, &user) ||
+        ((ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime) != process.created) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+}  // namespace
+
+bool StillRuns(const ProcessIdentity& process) {
+    const HANDLE handle = OpenIfSame(process, SYNCHRONIZE);
+    if (handle == nullptr) {
+        return false;
+    }
+    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return running;
+}
+
+void EndProcess(const ProcessIdentity& process) {
+    const HANDLE handle = OpenIfSame(process, PROCESS_TERMINATE | SYNCHRONIZE);
+    if (handle == nullptr) {
+        return;
+    }
+    TerminateProcess(handle, 1);
+    WaitForSingleObject(handle, 5000);
+    CloseHandle(handle);
+}
+
 std::vector<std::wstring> RunningImageNames() {
     std::vector<std::wstring> names;
     for (const auto& [name, ids] : ProcessesByImage()) {

@@ -112,6 +112,21 @@ std::vector<DWORD> ProcessIdsOf(const std::string& image);
 // When the process was created (FILETIME ticks), or 0 when it is gone.
 ULONGLONG CreationTime(DWORD pid);
 
+// A process as a test knows it: its id together with its creation time. Wine hands an id out
+// again once its process has gone, so an id alone may name a later process.
+struct ProcessIdentity {
+    DWORD pid = 0;
+    ULONGLONG created = 0;  // 0: the process had gone before it was looked at
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+// The process that has the id `pid` now.
+ProcessIdentity IdentityOf(DWORD pid);
+// Whether that very process still runs; a later process with the same id does not count.
+bool StillRuns(const ProcessIdentity& process);
+// Ends that very process by force, if it still runs, and waits for it to go.
+void EndProcess(const ProcessIdentity& process);
+
 // Polls `condition` every 50 ms until it holds or `patience` has passed; its last answer.
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds patience = kPatience) {
