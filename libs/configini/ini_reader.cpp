@@ -20,32 +20,19 @@ bool IsBlankByte(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
 }
 
-// Length in bytes of the blank at the start of `text`, or 0.
-std::size_t LeadingBlank(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    if (IsBlankByte(static_cast<unsigned char>(text[0]))) {
-        return 1;
-    }
-    return text.starts_with(kNoBreakSpace) ? kNoBreakSpace.size() : 0;
-}
-
-// Length in bytes of the blank at the end of `text`, or 0. 0xA0 alone is also the last byte of
-// other two-byte characters (U+00E0 is C3 A0), so only C2 A0 counts.
-std::size_t TrailingBlank(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    if (IsBlankByte(static_cast<unsigned char>(text.back()))) {
-        return 1;
-    }
-    return text.ends_with(kNoBreakSpace) ? kNoBreakSpace.size() : 0;
-}
-
+// The no-break space is the one blank of two bytes; 0xA0 alone is also the last byte of other
+// two-byte characters (U+00E0 is C3 A0), so only C2 A0 counts. Most lines have nothing to
+// strip, so the first byte decides at once.
 std::string_view StripRight(std::string_view text) {
-    while (std::size_t n = TrailingBlank(text)) {
-        text.remove_suffix(n);
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (IsBlankByte(last)) {
+            text.remove_suffix(1);
+        } else if (last == 0xA0 && text.ends_with(kNoBreakSpace)) {
+            text.remove_suffix(kNoBreakSpace.size());
+        } else {
+            break;
+        }
     }
     return text;
 }
@@ -53,8 +40,15 @@ std::string_view StripRight(std::string_view text) {
 // Strips the left side and counts the blanks removed, in characters as Python counts them.
 std::string_view StripLeft(std::string_view text, std::size_t* indent = nullptr) {
     std::size_t count = 0;
-    while (std::size_t n = LeadingBlank(text)) {
-        text.remove_prefix(n);
+    while (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        if (IsBlankByte(first)) {
+            text.remove_prefix(1);
+        } else if (first == 0xC2 && text.starts_with(kNoBreakSpace)) {
+            text.remove_prefix(kNoBreakSpace.size());
+        } else {
+            break;
+        }
         ++count;
     }
     if (indent) {
