@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -190,19 +191,30 @@ std::string LineError(std::size_t line_number, std::string_view what) {
     return "line " + std::to_string(line_number) + ": " + std::string(what);
 }
 
-class Reader {
+}  // namespace
+
+class IniReader::Reader {
   public:
     explicit Reader(IniHandler& handler) : handler_(handler) {}
 
-    std::optional<IniError> Read(std::string_view text) {
-        LineSplitter lines(text);
-        std::size_t line_number = 0;
-        while (std::optional<std::string_view> line = lines.Next()) {
-            ++line_number;
-            if (std::optional<IniError> fatal = ReadLine(*line, line_number)) {
+    // Nothing of `lines` is kept once this returns: names go into the reader's own storage,
+    // and the value of an option that a later piece may still continue is copied.
+    std::optional<IniError> Read(std::string_view lines) {
+        LineSplitter splitter(lines);
+        while (std::optional<std::string_view> line = splitter.Next()) {
+            ++line_number_;
+            if (std::optional<IniError> fatal = ReadLine(*line, line_number_)) {
                 return fatal;
             }
         }
+        if (pending_ && !continuing_) {
+            continued_.assign(pending_value_);
+            continuing_ = true;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<IniError> Finish() {
         if (!bad_lines_.empty()) {
             return IniError{"lines that are neither header, option nor comment: " + bad_lines_};
         }
@@ -274,9 +286,11 @@ class Reader {
             current_storage_ = &default_storage_;
             return std::nullopt;
         }
-        if (!section_names_.emplace(name).second) {
+        if (section_names_.contains(name)) {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
+        name = section_name_storage_.Keep(name);
+        section_names_.insert(name);
         handler_.OnSection(name);
         // A section other than DEFAULT cannot be opened twice: only the current one's option
         // names are needed.
@@ -308,10 +322,7 @@ class Reader {
             return std::nullopt;
         }
         LowerName(raw_name, lowered_);
-        // Most names are lower case already and stay views of the text.
-        const std::string_view name = lowered_ == raw_name
-                                          ? raw_name
-                                          : current_storage_->Keep(std::string_view(lowered_));
+        const std::string_view name = current_storage_->Keep(std::string_view(lowered_));
         const std::size_t hash = HashName(name);
         if (current_index_->Contains(*current_names_, name, hash)) {
             const std::string_view section =
@@ -337,10 +348,12 @@ class Reader {
     }
 
     IniHandler& handler_;
-    // Section names are views into the text being read, which outlives the reader.
+    std::size_t line_number_ = 0;
+    // Every section's name, kept for the whole read: a handler may hold on to them.
     std::unordered_set<std::string_view> section_names_;
-    // Option names of the current section and of DEFAULT: views into the text, or into the
-    // storage beside them when lower-casing changed them.
+    TextArena section_name_storage_;
+    // Option names of the current section and of DEFAULT, lower-cased, in the storage beside
+    // them; the current section's are kept until the next section opens.
     Names section_option_names_;
     NameIndex section_index_;
     TextArena section_storage_;
@@ -357,14 +370,17 @@ class Reader {
     bool pending_ = false;
     bool pending_in_default_ = false;
     std::string_view pending_name_;
-    std::string_view pending_value_;
-    std::string continued_;  // its value so far, once a deeper line has continued it
+    std::string_view pending_value_;  // a view into the piece being read
+    // Its value so far, once a deeper line has continued it or the piece has ended.
+    std::string continued_;
     bool continuing_ = false;
     std::size_t pending_empty_lines_ = 0;
     std::size_t indent_level_ = 0;
     std::string lowered_;  // the name being read, lower-cased
     std::string bad_lines_;
 };
+
+namespace {
 
 // Keeps everything the reader hands over, for ReadIni's document.
 class DocumentBuilder final : public IniHandler {
@@ -373,7 +389,7 @@ class DocumentBuilder final : public IniHandler {
         if (!document_.sections.empty()) {
             document_.sections.back().options.shrink_to_fit();  // the section is complete
         }
-        document_.sections.push_back(RawSection{name, {}});
+        document_.sections.push_back(RawSection{document_.storage.Keep(name), {}});
     }
     void OnOption(std::string_view name, std::string_view value, bool in_default) override {
         auto& options = in_default ? document_.defaults : document_.sections.back().options;
@@ -387,8 +403,24 @@ class DocumentBuilder final : public IniHandler {
 
 }  // namespace
 
+IniReader::IniReader(IniHandler& handler) : reader_(std::make_unique<Reader>(handler)) {}
+
+IniReader::~IniReader() = default;
+
+std::optional<IniError> IniReader::Read(std::string_view lines) {
+    return reader_->Read(lines);
+}
+
+std::optional<IniError> IniReader::Finish() {
+    return reader_->Finish();
+}
+
 std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler) {
-    return Reader(handler).Read(text);
+    IniReader reader(handler);
+    if (std::optional<IniError> error = reader.Read(text)) {
+        return error;
+    }
+    return reader.Finish();
 }
 
 std::variant<IniDocument, IniError> ReadIni(std::string_view text) {
