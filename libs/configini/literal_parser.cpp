@@ -1,6 +1,8 @@
 #include "literal_parser.h"
 
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -405,11 +407,100 @@ class Parser {
     std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
 };
 
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexDigitValue(char c) {
+    if (IsDecimalDigit(c)) {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A number without sign in one of its plain spellings: a decimal integer of up to 18 digits
+// with single underscores between digits and no leading zero, a hexadecimal integer of up to
+// 15 digits, or a float of digits, a point and an exponent, without underscores, that
+// std::from_chars reads in full and in range. Anything else is left to the tokenizer.
+std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
+    if (s.empty() || !IsDecimalDigit(s[0])) {
+        return std::nullopt;
+    }
+    if (s.size() > 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
+        if (s.size() - 2 > 15) {
+            return std::nullopt;
+        }
+        std::int64_t number = 0;
+        for (const char c : s.substr(2)) {
+            const int digit = HexDigitValue(c);
+            if (digit < 0) {
+                return std::nullopt;
+            }
+            number = number * 16 + digit;
+        }
+        return SettingValue(negative ? -number : number);
+    }
+    std::uint64_t number = 0;
+    std::size_t digits = 0;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        if (IsDecimalDigit(s[i])) {
+            number = number * 10 + static_cast<std::uint64_t>(s[i] - '0');
+            ++digits;
+        } else if (s[i] != '_' || i + 1 == s.size() || !IsDecimalDigit(s[i + 1])) {
+            break;  // a digit always comes before an underscore taken here
+        }
+    }
+    if (i == s.size()) {
+        if (digits > 18 || (s[0] == '0' && s.size() > 1)) {
+            return std::nullopt;
+        }
+        const auto magnitude = static_cast<std::int64_t>(number);
+        return SettingValue(negative ? -magnitude : magnitude);
+    }
+    std::size_t j = 0;
+    while (j < s.size() && IsDecimalDigit(s[j])) {
+        ++j;
+    }
+    bool is_float = false;
+    if (j < s.size() && s[j] == '.') {
+        is_float = true;
+        ++j;
+        while (j < s.size() && IsDecimalDigit(s[j])) {
+            ++j;
+        }
+    }
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        ++j;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        const std::size_t exponent = j;
+        while (j < s.size() && IsDecimalDigit(s[j])) {
+            ++j;
+        }
+        if (j == exponent) {
+            return std::nullopt;
+        }
+        is_float = true;
+    }
+    if (j != s.size() || !is_float) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;  // out of range: the tokenizer makes it inf or zero
+    }
+    return SettingValue(negative ? -value : value);
+}
+
 // The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
-// False, a decimal integer of up to 18 digits with perhaps a minus sign, and a text in single or
-// double quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless
-// raw, no backslash. Anything more (blanks, a comment, an escape) goes the full way, so both
-// ways give the same value.
+// False, a plain number (above) with perhaps a minus sign, and a text in single or double
+// quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless raw, no
+// backslash. Anything more (blanks, a comment, an escape) goes the full way, so both ways give
+// the same value.
 std::optional<SettingValue> ReadSimple(std::string_view text) {
     if (text == "None") {
         return SettingValue();
@@ -418,19 +509,9 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
         return SettingValue(text == "True");
     }
     const bool negative = text.starts_with('-');
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 18 && (digits[0] != '0' || digits.size() == 1)) {
-        std::int64_t number = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') {
-                number = -1;
-                break;
-            }
-            number = number * 10 + (c - '0');
-        }
-        if (number >= 0) {
-            return SettingValue(negative ? -number : number);
-        }
+    if (std::optional<SettingValue> number = ReadPlainNumber(text.substr(negative ? 1 : 0),
+                                                             negative)) {
+        return number;
     }
     std::string_view quoted = text;
     bool raw = false;

@@ -82,6 +82,11 @@ void ExpectValues(const std::vector<Good>& cases) {
             continue;
         }
         EXPECT_TRUE(SameValue(std::get<SettingValue>(result), c.expected));
+        // Common forms are read by a shortcut; with a comment after it, the same value is read
+        // by the full tokenizer, and both must agree.
+        const auto long_way = ParseLiteral(c.input + "  # the long way");
+        ASSERT_TRUE(std::holds_alternative<SettingValue>(long_way));
+        EXPECT_TRUE(SameValue(std::get<SettingValue>(long_way), c.expected));
     }
 }
 
