@@ -55,11 +55,29 @@ constexpr auto kPlain = [] {
 // lone surrogate (three bytes) as \uXXXX.
 constexpr std::size_t kMostPerByte = 6;
 
+// Whether any of the eight bytes in `word` does not stand for itself: below 0x20, '"', '\' or
+// 0x80 and above. Exact for the word as a whole, which is all that is asked.
+bool AnyNotPlain(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
+            (word & kHighs)) != 0;
+}
+
 char* PutJsonText(char* at, std::string_view text) {
     *at++ = '"';
     for (std::size_t i = 0; i < text.size();) {
-        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs.
+        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs,
+        // eight bytes at a time while they last.
         std::size_t run = i;
+        for (std::uint64_t word = 0; run + 8 <= text.size(); run += 8) {
+            std::memcpy(&word, text.data() + run, sizeof word);
+            if (AnyNotPlain(word)) {
+                break;
+            }
+        }
         while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) {
             ++run;
         }

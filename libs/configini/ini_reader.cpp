@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -63,9 +64,8 @@ std::string_view Strip(std::string_view text) {
 }
 
 // str.lower() for every character that code page 1252 can produce. Each pair keeps its length
-// in UTF-8, so the result is built in place.
-void LowerName(std::string_view name, std::string& out) {
-    out.assign(name);
+// in UTF-8, so the name is lower-cased where it lies.
+void LowerName(std::span<char> out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
@@ -321,8 +321,10 @@ class IniReader::Reader {
             AddBadLine(line, line_number);
             return std::nullopt;
         }
-        LowerName(raw_name, lowered_);
-        const std::string_view name = current_storage_->Keep(std::string_view(lowered_));
+        char* const kept = current_storage_->Allocate(raw_name.size());
+        raw_name.copy(kept, raw_name.size());
+        LowerName({kept, raw_name.size()});
+        const std::string_view name(kept, raw_name.size());
         const std::size_t hash = HashName(name);
         if (current_index_->Contains(*current_names_, name, hash)) {
             const std::string_view section =
@@ -376,7 +378,6 @@ class IniReader::Reader {
     bool continuing_ = false;
     std::size_t pending_empty_lines_ = 0;
     std::size_t indent_level_ = 0;
-    std::string lowered_;  // the name being read, lower-cased
     std::string bad_lines_;
 };
 
