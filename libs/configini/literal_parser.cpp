@@ -498,9 +498,9 @@ std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
 
 // The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
 // False, a plain number (above) with perhaps a minus sign, and a text in single or double
-// quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless raw, no
-// backslash. Anything more (blanks, a comment, an escape) goes the full way, so both ways give
-// the same value.
+// quotes, plain or raw, on one line without control characters or a quote inside and, unless
+// raw, with no escape but doubled backslashes. Anything more (blanks, a comment, another
+// escape) goes the full way, so both ways give the same value.
 std::optional<SettingValue> ReadSimple(std::string_view text) {
     if (text == "None") {
         return SettingValue();
@@ -525,16 +525,36 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
         return std::nullopt;
     }
     const std::string_view body = quoted.substr(1, quoted.size() - 2);
-    for (const char c : body) {
-        if (c < 0x20 || c > 0x7E || c == '\'' || c == '"' || (c == '\\' && !raw)) {
+    bool doubled_backslashes = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"') {
             return std::nullopt;
+        }
+        if (c == '\\' && !raw) {
+            // Two backslashes, as in a Windows path, stand for one; any other escape goes
+            // the full way.
+            if (i + 1 == body.size() || body[i + 1] != '\\') {
+                return std::nullopt;
+            }
+            doubled_backslashes = true;
+            ++i;
         }
     }
     // A raw text may not end in a backslash: it would keep the closing quote.
-    if (body.ends_with('\\')) {
+    if (raw && body.ends_with('\\')) {
         return std::nullopt;
     }
-    return SettingValue(std::string(body));
+    if (!doubled_backslashes) {
+        return SettingValue(std::string(body));
+    }
+    std::string unescaped;
+    unescaped.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        unescaped += body[i];
+        i += body[i] == '\\' ? 1 : 0;
+    }
+    return SettingValue(std::move(unescaped));
 }
 
 }  // namespace

@@ -517,12 +517,18 @@ TEST(LiteralPaths, BackslashesInWindowsPaths) {
         {"r'C:\\Users\\x\\Example.exe'", S("C:\\Users\\x\\Example.exe")},
         {"'C:\\Games\\Example.exe'", S("C:\\Games\\Example.exe")},
         {"'C:\\Program Files (x86)\\Gw\\Gw.exe'", S("C:\\Program Files (x86)\\Gw\\Gw.exe")},
+        {"'\\\\\\\\server\\\\share\\\\'", S("\\\\server\\share\\")},
+        {"\"D:\\\\Spiele\\\\caf\xC3\xA9 \xE2\x82\xAC\\\\a.exe\"", S("D:\\Spiele\\caf\xC3\xA9 \xE2\x82\xAC\\a.exe")},
+        {"'C:\\\\tools\\\\\\n'", S("C:\\tools\\\n")},
+        {"r'C:\\\\tools\\\\'", S("C:\\\\tools\\\\")},
     });
     ExpectFailures({
         {"'C:\\Users\\x'", "truncated \\UXXXXXXXX escape"},
         {"'C:\\Users\\x\\Example.exe'", "truncated \\UXXXXXXXX escape"},
         {"'D:\\xyz\\a.exe'", "truncated \\xXX escape"},
         {"'C:\\Games\\'", "unterminated string"},
+        {"'C:\\\\Games\\\\\\'", "unterminated string"},
+        {"r'C:\\Games\\\\\\'", "unterminated string"},
         {"C:\\Games\\Example.exe", "unknown name 'C'"},
         {"Games", "unknown name 'Games'"},
     });
