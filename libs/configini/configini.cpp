@@ -159,7 +159,7 @@ class SectionsBuilder final : public IniHandler {
         OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap{});
         options.Reserve(current_options_.size() + defaults_.size());
         for (auto& [option, value] : current_options_) {
-            options.InsertOrAssign(option, std::move(value));
+            options.AppendNew(option, std::move(value));  // the reader refuses a name twice
         }
         current_options_.clear();
         in_section_ = false;
