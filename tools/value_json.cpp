@@ -1,5 +1,6 @@
 #include "value_json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,17 +15,15 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Writing a value: room for its longest possible form is made at once, filled through a
-// pointer, and the string cut back to what was written. Every piece is then a fixed-size copy
-// that the compiler inlines, instead of a library call per piece and per escaped character.
-char* Grow(std::string& out, std::size_t most) {
-    const std::size_t size = out.size();
-    out.resize(size + most);
-    return out.data() + size;
+// Writing a value: room for its longest possible form is made at once and filled through a
+// pointer. Every piece is then a fixed-size copy that the compiler inlines, instead of a
+// library call per piece and per escaped character.
+char* Grow(JsonWriter& out, std::size_t most) {
+    return out.Room(most);
 }
 
-void Commit(std::string& out, const char* end) {
-    out.resize(static_cast<std::size_t>(end - out.data()));
+void Commit(JsonWriter& out, const char* end) {
+    out.Done(end);
 }
 
 template <std::size_t N>
@@ -136,7 +135,7 @@ char* PutJsonText(char* at, std::string_view text) {
     return at;
 }
 
-void AppendJsonText(std::string& out, std::string_view text) {
+void AppendJsonText(JsonWriter& out, std::string_view text) {
     char* at = Grow(out, text.size() * kMostPerByte + 2);
     Commit(out, PutJsonText(at, text));
 }
@@ -154,9 +153,9 @@ char* PutFloat(char* at, double d) {
     return std::to_chars(at, at + kNumberRoom, d).ptr;
 }
 
-void AppendItems(std::string& out, const std::vector<configini::SettingValue>& items);
+void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items);
 
-void AppendValue(std::string& out, const configini::SettingValue& value) {
+void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
     using configini::BigInt;
     using configini::Dict;
     using configini::List;
@@ -187,60 +186,77 @@ void AppendValue(std::string& out, const configini::SettingValue& value) {
         std::memcpy(at, digits.data(), digits.size());
         Commit(out, Put(at + digits.size(), "\"}"));
     } else if (const List* list = std::get_if<List>(&v)) {
-        out.append(R"({"t":"list","v":)");
+        out.Append(R"({"t":"list","v":)");
         AppendItems(out, *list);
-        out += '}';
+        out.Append("}");
     } else if (const Tuple* tuple = std::get_if<Tuple>(&v)) {
-        out.append(R"({"t":"tuple","v":)");
+        out.Append(R"({"t":"tuple","v":)");
         AppendItems(out, tuple->items);
-        out += '}';
+        out.Append("}");
     } else {
-        out.append(R"({"t":"dict","v":[)");
+        out.Append(R"({"t":"dict","v":[)");
         bool first = true;
         for (const auto& [key, item] : std::get<Dict>(v).items) {
-            out.append(first ? "[" : ",[");
+            out.Append(first ? "[" : ",[");
             first = false;
             AppendValue(out, key);
-            out += ',';
+            out.Append(",");
             AppendValue(out, item);
-            out += ']';
+            out.Append("]");
         }
-        out.append("]}");
+        out.Append("]}");
     }
 }
 
-void AppendItems(std::string& out, const std::vector<configini::SettingValue>& items) {
-    out += '[';
+void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items) {
+    out.Append("[");
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
-            out += ',';
+            out.Append(",");
         }
         AppendValue(out, items[i]);
     }
-    out += ']';
+    out.Append("]");
 }
 
 }  // namespace
 
+void JsonWriter::Grow(std::size_t most) {
+    buffer_.resize(std::max({buffer_.size() * 2, used_ + most, std::size_t{4096}}));
+}
+
+void JsonWriter::Append(std::string_view json) {
+    char* at = Room(json.size());
+    std::memcpy(at, json.data(), json.size());
+    Done(at + json.size());
+}
+
+void JsonWriter::Text(std::string_view wtf8) {
+    AppendJsonText(*this, wtf8);
+}
+
+void JsonWriter::Value(const configini::SettingValue& value) {
+    AppendValue(*this, value);
+}
+
 std::string JsonString(std::string_view wtf8) {
-    std::string out;
-    out.reserve(wtf8.size() + 2);
-    AppendJsonText(out, wtf8);
-    return out;
+    JsonWriter out;
+    out.Text(wtf8);
+    return std::string(out.Written());
 }
 
 void AppendJsonString(std::string& out, std::string_view wtf8) {
-    AppendJsonText(out, wtf8);
+    out += JsonString(wtf8);
 }
 
 void AppendValueJson(std::string& out, const configini::SettingValue& value) {
-    AppendValue(out, value);
+    out += ValueToJson(value);
 }
 
 std::string ValueToJson(const configini::SettingValue& value) {
-    std::string out;
-    AppendValue(out, value);
-    return out;
+    JsonWriter out;
+    out.Value(value);
+    return std::string(out.Written());
 }
 
 }  // namespace tools
