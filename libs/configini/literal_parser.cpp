@@ -423,23 +423,24 @@ int HexDigitValue(char c) {
 // with single underscores between digits and no leading zero, a hexadecimal integer of up to
 // 15 digits, or a float of digits, a point and an exponent, without underscores, that
 // std::from_chars reads in full and in range. Anything else is left to the tokenizer.
-std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
+bool ReadPlainNumber(std::string_view s, bool negative, SettingValue& out) {
     if (s.empty() || !IsDecimalDigit(s[0])) {
-        return std::nullopt;
+        return false;
     }
     if (s.size() > 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
         if (s.size() - 2 > 15) {
-            return std::nullopt;
+            return false;
         }
         std::int64_t number = 0;
         for (const char c : s.substr(2)) {
             const int digit = HexDigitValue(c);
             if (digit < 0) {
-                return std::nullopt;
+                return false;
             }
             number = number * 16 + digit;
         }
-        return SettingValue(negative ? -number : number);
+        out.v = negative ? -number : number;
+        return true;
     }
     std::uint64_t number = 0;
     std::size_t digits = 0;
@@ -454,10 +455,11 @@ std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
     }
     if (i == s.size()) {
         if (digits > 18 || (s[0] == '0' && s.size() > 1)) {
-            return std::nullopt;
+            return false;
         }
         const auto magnitude = static_cast<std::int64_t>(number);
-        return SettingValue(negative ? -magnitude : magnitude);
+        out.v = negative ? -magnitude : magnitude;
+        return true;
     }
     std::size_t j = 0;
     while (j < s.size() && IsDecimalDigit(s[j])) {
@@ -481,19 +483,20 @@ std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
             ++j;
         }
         if (j == exponent) {
-            return std::nullopt;
+            return false;
         }
         is_float = true;
     }
     if (j != s.size() || !is_float) {
-        return std::nullopt;
+        return false;
     }
     double value = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;  // out of range: the tokenizer makes it inf or zero
+        return false;  // out of range: the tokenizer makes it inf or zero
     }
-    return SettingValue(negative ? -value : value);
+    out.v = negative ? -value : value;
+    return true;
 }
 
 // The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
@@ -501,17 +504,18 @@ std::optional<SettingValue> ReadPlainNumber(std::string_view s, bool negative) {
 // quotes, plain or raw, on one line without control characters or a quote inside and, unless
 // raw, with no escape but doubled backslashes. Anything more (blanks, a comment, another
 // escape) goes the full way, so both ways give the same value.
-std::optional<SettingValue> ReadSimple(std::string_view text) {
+bool ReadSimple(std::string_view text, SettingValue& out) {
     if (text == "None") {
-        return SettingValue();
+        out.v = std::monostate{};
+        return true;
     }
     if (text == "True" || text == "False") {
-        return SettingValue(text == "True");
+        out.v = text == "True";
+        return true;
     }
     const bool negative = text.starts_with('-');
-    if (std::optional<SettingValue> number = ReadPlainNumber(text.substr(negative ? 1 : 0),
-                                                             negative)) {
-        return number;
+    if (ReadPlainNumber(text.substr(negative ? 1 : 0), negative, out)) {
+        return true;
     }
     std::string_view quoted = text;
     bool raw = false;
@@ -522,20 +526,20 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
     }
     if (quoted.size() < 2 || (quoted[0] != '\'' && quoted[0] != '"') ||
         quoted.back() != quoted[0]) {
-        return std::nullopt;
+        return false;
     }
     const std::string_view body = quoted.substr(1, quoted.size() - 2);
     bool doubled_backslashes = false;
     for (std::size_t i = 0; i < body.size(); ++i) {
         const auto c = static_cast<unsigned char>(body[i]);
         if (c < 0x20 || c == 0x7F || c == '\'' || c == '"') {
-            return std::nullopt;
+            return false;
         }
         if (c == '\\' && !raw) {
             // Two backslashes, as in a Windows path, stand for one; any other escape goes
             // the full way.
             if (i + 1 == body.size() || body[i + 1] != '\\') {
-                return std::nullopt;
+                return false;
             }
             doubled_backslashes = true;
             ++i;
@@ -543,10 +547,11 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
     }
     // A raw text may not end in a backslash: it would keep the closing quote.
     if (raw && body.ends_with('\\')) {
-        return std::nullopt;
+        return false;
     }
     if (!doubled_backslashes) {
-        return SettingValue(std::string(body));
+        out.v = std::string(body);
+        return true;
     }
     std::string unescaped;
     unescaped.reserve(body.size());
@@ -554,14 +559,17 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
         unescaped += body[i];
         i += body[i] == '\\' ? 1 : 0;
     }
-    return SettingValue(std::move(unescaped));
+    out.v = std::move(unescaped);
+    return true;
 }
 
 }  // namespace
 
 std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
-    if (std::optional<SettingValue> simple = ReadSimple(text)) {
-        return *std::move(simple);
+    // Built in place: a value is not moved on its way out.
+    std::variant<SettingValue, LiteralError> result;
+    if (ReadSimple(text, std::get<SettingValue>(result))) {
+        return result;
     }
     // Python refuses source text holding a NUL before reading any of it.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {

@@ -45,7 +45,7 @@ class OrderedMap {
 
     // Adds the key at the end without looking for it first: the caller knows that it is not
     // there (a section's option names, which the INI reader has found unique).
-    T& AppendNew(std::string_view key, T value) {
+    T& AppendNew(std::string_view key, T&& value) {
         entries_.emplace_back(std::string(key), std::move(value));
         if (entries_.size() * 2 > slots_.size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
