@@ -21,30 +21,34 @@ std::string Failure(std::string_view message) {
 // its values.
 void WriteSections(const configini::SectionMap& sections, std::ostream& out) {
     constexpr std::size_t kChunk = 64 * 1024;
-    std::string buffer = "{\"ok\":true,\"sections\":[";
+    JsonWriter json;
+    const auto flush = [&] {
+        out.write(json.Written().data(), static_cast<std::streamsize>(json.Written().size()));
+        json.Clear();
+    };
+    json.Append("{\"ok\":true,\"sections\":[");
     bool first_section = true;
     for (const auto& [section, options] : sections) {
-        buffer += first_section ? "[" : ",[";
+        json.Append(first_section ? "[" : ",[");
         first_section = false;
-        AppendJsonString(buffer, section);
-        buffer += ",[";
+        json.Text(section);
+        json.Append(",[");
         bool first_option = true;
         for (const auto& [option, value] : options) {
-            buffer += first_option ? "[" : ",[";
+            json.Append(first_option ? "[" : ",[");
             first_option = false;
-            AppendJsonString(buffer, option);
-            buffer += ',';
-            AppendValueJson(buffer, value);
-            buffer += ']';
-            if (buffer.size() >= kChunk) {
-                out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                buffer.clear();
+            json.Text(option);
+            json.Append(",");
+            json.Value(value);
+            json.Append("]");
+            if (json.Written().size() >= kChunk) {
+                flush();
             }
         }
-        buffer += "]]";
+        json.Append("]]");
     }
-    buffer += "]}\n";
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    json.Append("]}\n");
+    flush();
 }
 
 // Loads the file under its own path as the name; true when it loaded.

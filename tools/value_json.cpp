@@ -1,10 +1,11 @@
 #include "value_json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
+#include <cstring>
 #include <variant>
 
 #include "wtf8.h"
@@ -14,11 +15,30 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendUnicodeEscape(std::string& out, char32_t c) {
-    out += "\\u";
+// Writing a value: room for its longest possible form is made at once and filled through a
+// pointer. Every piece is then a fixed-size copy that the compiler inlines, instead of a
+// library call per piece and per escaped character.
+char* Grow(JsonWriter& out, std::size_t most) {
+    return out.Room(most);
+}
+
+void Commit(JsonWriter& out, const char* end) {
+    out.Done(end);
+}
+
+template <std::size_t N>
+char* Put(char* at, const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    return at + N - 1;
+}
+
+char* PutUnicodeEscape(char* at, char32_t c) {
+    *at++ = '\\';
+    *at++ = 'u';
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kHex[(c >> shift) & 0xF];
+        *at++ = kHex[(c >> shift) & 0xF];
     }
+    return at;
 }
 
 // The bytes that stand for themselves inside a JSON string.
@@ -30,164 +50,213 @@ constexpr auto kPlain = [] {
     return plain;
 }();
 
-void AppendJsonText(std::string& out, std::string_view text) {
-    out += '"';
-    for (std::size_t at = 0; at < text.size();) {
-        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs.
-        std::size_t run = at;
+// The most one byte of text can become: a control character as \u00XX, or the first byte of a
+// lone surrogate (three bytes) as \uXXXX.
+constexpr std::size_t kMostPerByte = 6;
+
+// Whether any of the eight bytes in `word` does not stand for itself: below 0x20, '"', '\' or
+// 0x80 and above. Exact for the word as a whole, which is all that is asked.
+bool AnyNotPlain(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
+            (word & kHighs)) != 0;
+}
+
+char* PutJsonText(char* at, std::string_view text) {
+    *at++ = '"';
+    for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs,
+        // eight bytes at a time while they last.
+        std::size_t run = i;
+        for (std::uint64_t word = 0; run + 8 <= text.size(); run += 8) {
+            std::memcpy(&word, text.data() + run, sizeof word);
+            if (AnyNotPlain(word)) {
+                break;
+            }
+        }
         while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) {
             ++run;
         }
-        out.append(text.data() + at, run - at);
-        at = run;
-        if (at == text.size()) {
+        std::memcpy(at, text.data() + i, run - i);
+        at += run - i;
+        i = run;
+        if (i == text.size()) {
             break;
         }
-        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            const std::size_t start = at;
-            const char32_t c = wtf8::Next(text, at);
+            const std::size_t start = i;
+            const char32_t c = wtf8::Next(text, i);
             if (c >= 0xD800 && c <= 0xDFFF) {
-                AppendUnicodeEscape(out, c);
-            } else if (c == 0xFFFD && at - start == 1) {
-                out += "\xEF\xBF\xBD";  // a byte that is not WTF-8 at all
+                at = PutUnicodeEscape(at, c);
+            } else if (c == 0xFFFD && i - start == 1) {
+                at = Put(at, "\xEF\xBF\xBD");  // a byte that is not WTF-8 at all
             } else {
-                out.append(text.data() + start, at - start);
+                std::memcpy(at, text.data() + start, i - start);
+                at += i - start;
             }
             continue;
         }
-        ++at;
+        ++i;
         switch (byte) {
             case '"':
-                out += "\\\"";
+                at = Put(at, "\\\"");
                 break;
             case '\\':
-                out += "\\\\";
+                at = Put(at, "\\\\");
                 break;
             case '\n':
-                out += "\\n";
+                at = Put(at, "\\n");
                 break;
             case '\r':
-                out += "\\r";
+                at = Put(at, "\\r");
                 break;
             case '\t':
-                out += "\\t";
+                at = Put(at, "\\t");
                 break;
             case '\b':
-                out += "\\b";
+                at = Put(at, "\\b");
                 break;
             case '\f':
-                out += "\\f";
+                at = Put(at, "\\f");
                 break;
             default:
                 if (byte < 0x20) {
-                    AppendUnicodeEscape(out, byte);
+                    at = PutUnicodeEscape(at, byte);
                 } else {
-                    out += static_cast<char>(byte);
+                    *at++ = static_cast<char>(byte);
                 }
         }
     }
-    out += '"';
+    *at++ = '"';
+    return at;
 }
 
-std::string FloatText(double d) {
+void AppendJsonText(JsonWriter& out, std::string_view text) {
+    char* at = Grow(out, text.size() * kMostPerByte + 2);
+    Commit(out, PutJsonText(at, text));
+}
+
+// Room for the digits of any 64-bit integer or the shortest form of any double.
+constexpr std::size_t kNumberRoom = 32;
+
+char* PutFloat(char* at, double d) {
     if (std::isnan(d)) {
-        return "nan";
+        return Put(at, "nan");
     }
     if (std::isinf(d)) {
-        return d < 0 ? "-inf" : "inf";
+        return d < 0 ? Put(at, "-inf") : Put(at, "inf");
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
-    return std::string(buffer, result.ptr);
+    return std::to_chars(at, at + kNumberRoom, d).ptr;
 }
 
-void AppendItems(std::string& out, const std::vector<configini::SettingValue>& items);
+void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items);
 
-void AppendValue(std::string& out, const configini::SettingValue& value) {
-    std::visit(
-        [&out](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                out += R"({"t":"none"})";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out += v ? R"({"t":"bool","v":true})" : R"({"t":"bool","v":false})";
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                char digits[24];
-                const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-                out += R"({"t":"int","v":")";
-                out.append(digits, end);
-                out += "\"}";
-            } else if constexpr (std::is_same_v<T, configini::BigInt>) {
-                out += R"({"t":"int","v":")";
-                out += configini::ToDecimal(v);
-                out += "\"}";
-            } else if constexpr (std::is_same_v<T, double>) {
-                out += R"({"t":"float","v":")";
-                out += FloatText(v);
-                out += "\"}";
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                out += R"({"t":"str","v":)";
-                AppendJsonText(out, v);
-                out += '}';
-            } else if constexpr (std::is_same_v<T, configini::List>) {
-                out += R"({"t":"list","v":)";
-                AppendItems(out, v);
-                out += '}';
-            } else if constexpr (std::is_same_v<T, configini::Tuple>) {
-                out += R"({"t":"tuple","v":)";
-                AppendItems(out, v.items);
-                out += '}';
-            } else {
-                static_assert(std::is_same_v<T, configini::Dict>);
-                out += R"({"t":"dict","v":[)";
-                bool first = true;
-                for (const auto& [key, item] : v.items) {
-                    out += first ? "[" : ",[";
-                    first = false;
-                    AppendValue(out, key);
-                    out += ',';
-                    AppendValue(out, item);
-                    out += ']';
-                }
-                out += "]}";
-            }
-        },
-        value.v);
+void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
+    using configini::BigInt;
+    using configini::Dict;
+    using configini::List;
+    using configini::Tuple;
+    const auto& v = value.v;
+    // The forms of fixed size are written in one piece; a text is sized by its length.
+    constexpr std::size_t kScalarRoom = 24 + kNumberRoom;
+    if (std::holds_alternative<std::monostate>(v)) {
+        Commit(out, Put(Grow(out, kScalarRoom), R"({"t":"none"})"));
+    } else if (const bool* b = std::get_if<bool>(&v)) {
+        char* at = Grow(out, kScalarRoom);
+        Commit(out, *b ? Put(at, R"({"t":"bool","v":true})") : Put(at, R"({"t":"bool","v":false})"));
+    } else if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
+        char* at = Put(Grow(out, kScalarRoom), R"({"t":"int","v":")");
+        at = std::to_chars(at, at + kNumberRoom, *i).ptr;
+        Commit(out, Put(at, "\"}"));
+    } else if (const double* d = std::get_if<double>(&v)) {
+        char* at = Put(Grow(out, kScalarRoom), R"({"t":"float","v":")");
+        Commit(out, Put(PutFloat(at, *d), "\"}"));
+    } else if (const std::string* text = std::get_if<std::string>(&v)) {
+        char* at = Put(Grow(out, text->size() * kMostPerByte + kScalarRoom), R"({"t":"str","v":)");
+        at = PutJsonText(at, *text);
+        *at++ = '}';
+        Commit(out, at);
+    } else if (const BigInt* big = std::get_if<BigInt>(&v)) {
+        const std::string digits = configini::ToDecimal(*big);
+        char* at = Put(Grow(out, digits.size() + kScalarRoom), R"({"t":"int","v":")");
+        std::memcpy(at, digits.data(), digits.size());
+        Commit(out, Put(at + digits.size(), "\"}"));
+    } else if (const List* list = std::get_if<List>(&v)) {
+        out.Append(R"({"t":"list","v":)");
+        AppendItems(out, *list);
+        out.Append("}");
+    } else if (const Tuple* tuple = std::get_if<Tuple>(&v)) {
+        out.Append(R"({"t":"tuple","v":)");
+        AppendItems(out, tuple->items);
+        out.Append("}");
+    } else {
+        out.Append(R"({"t":"dict","v":[)");
+        bool first = true;
+        for (const auto& [key, item] : std::get<Dict>(v).items) {
+            out.Append(first ? "[" : ",[");
+            first = false;
+            AppendValue(out, key);
+            out.Append(",");
+            AppendValue(out, item);
+            out.Append("]");
+        }
+        out.Append("]}");
+    }
 }
 
-void AppendItems(std::string& out, const std::vector<configini::SettingValue>& items) {
-    out += '[';
+void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items) {
+    out.Append("[");
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {
-            out += ',';
+            out.Append(",");
         }
         AppendValue(out, items[i]);
     }
-    out += ']';
+    out.Append("]");
 }
 
 }  // namespace
 
+void JsonWriter::Grow(std::size_t most) {
+    buffer_.resize(std::max({buffer_.size() * 2, used_ + most, std::size_t{4096}}));
+}
+
+void JsonWriter::Append(std::string_view json) {
+    char* at = Room(json.size());
+    std::memcpy(at, json.data(), json.size());
+    Done(at + json.size());
+}
+
+void JsonWriter::Text(std::string_view wtf8) {
+    AppendJsonText(*this, wtf8);
+}
+
+void JsonWriter::Value(const configini::SettingValue& value) {
+    AppendValue(*this, value);
+}
+
 std::string JsonString(std::string_view wtf8) {
-    std::string out;
-    out.reserve(wtf8.size() + 2);
-    AppendJsonText(out, wtf8);
-    return out;
+    JsonWriter out;
+    out.Text(wtf8);
+    return std::string(out.Written());
 }
 
 void AppendJsonString(std::string& out, std::string_view wtf8) {
-    AppendJsonText(out, wtf8);
+    out += JsonString(wtf8);
 }
 
 void AppendValueJson(std::string& out, const configini::SettingValue& value) {
-    AppendValue(out, value);
+    out += ValueToJson(value);
 }
 
 std::string ValueToJson(const configini::SettingValue& value) {
-    std::string out;
-    AppendValue(out, value);
-    return out;
+    JsonWriter out;
+    out.Value(value);
+    return std::string(out.Written());
 }
 
 }  // namespace tools

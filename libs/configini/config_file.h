@@ -2,6 +2,8 @@
 // The few file operations that loading a config needs. Paths are UTF-8 (WTF-8 on Windows).
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,9 +24,14 @@ struct ReadFailure {
 // Every byte of the file at `path`.
 std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_view path);
 
-// The file's text, decoded from the ANSI code page (ansi_text.h). Outside Windows it is decoded
-// as it is read, so that a large file's bytes never stand beside its text.
-std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path);
+// The file's text, decoded from the ANSI code page (ansi_text.h), handed to `take` in pieces of
+// whole lines (ini_reader.h's IniReader takes them so) until the file ends or `take` returns
+// false. Outside Windows the file is decoded as it is read, so that neither its bytes nor its
+// text ever stand whole in memory; on Windows, where the code page may take two bytes for one
+// character, the text is decoded whole and handed over in one piece. Nothing when the file was
+// read, or `take` stopped it.
+std::optional<std::variant<NotReadable, ReadFailure>> ReadFileLines(
+    std::string_view path, const std::function<bool(std::string_view)>& take);
 
 struct FileFactsRaw {
     std::int64_t size = 0;

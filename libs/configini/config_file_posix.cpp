@@ -44,8 +44,8 @@ bool PathExists(std::string_view path) {
 
 namespace {
 
-// Opens the file and hands `take` each piece of it as it is read; `size` is told the file's
-// size first. Nothing when the whole file was read.
+// Opens the file and hands `take` each piece of it as it is read, until `take` returns false;
+// `size` is told the file's size first. Nothing when the file was read.
 template <typename Size, typename Take>
 std::optional<std::variant<NotReadable, ReadFailure>> ReadPieces(std::string_view path,
                                                                    Size size, Take take) {
@@ -74,7 +74,9 @@ std::optional<std::variant<NotReadable, ReadFailure>> ReadPieces(std::string_vie
             }
             return ReadFailure{SystemError("read", errno)};
         }
-        take(std::string_view(buffer, static_cast<std::size_t>(got)));
+        if (!take(std::string_view(buffer, static_cast<std::size_t>(got)))) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -95,19 +97,35 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
     std::string bytes;
     auto failure = ReadPieces(
         path, [&](std::size_t size) { bytes.reserve(size); },  // one block, no regrowing
-        [&](std::string_view piece) { bytes.append(piece); });
+        [&](std::string_view piece) {
+            bytes.append(piece);
+            return true;
+        });
     return Result(std::move(bytes), std::move(failure));
 }
 
-std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path) {
-    std::string text;
+std::optional<std::variant<NotReadable, ReadFailure>> ReadFileLines(
+    std::string_view path, const std::function<bool(std::string_view)>& take) {
+    std::string text;  // decoded and not yet handed over: at most a piece and a line
+    bool going = true;
     auto failure = ReadPieces(
-        path,
-        // Room for a few characters beyond ASCII; pages of it that stay unused are never
-        // touched.
-        [&](std::size_t size) { text.reserve(size + size / 4); },
-        [&](std::string_view piece) { AppendDecodedAnsi(text, piece); });
-    return Result(std::move(text), std::move(failure));
+        path, [](std::size_t) {},
+        [&](std::string_view piece) {
+            const std::size_t from = text.size();
+            AppendDecodedAnsi(text, piece);
+            const std::size_t last = std::string_view(text).substr(from).rfind('\n');
+            if (last == std::string_view::npos) {
+                return true;  // no line has ended yet
+            }
+            const std::size_t end = from + last + 1;
+            going = take(std::string_view(text).substr(0, end));
+            text.erase(0, end);
+            return going;
+        });
+    if (!failure && going && !text.empty()) {
+        take(text);
+    }
+    return failure;
 }
 
 std::variant<FileFactsRaw, ReadFailure> StatPath(std::string_view path) {

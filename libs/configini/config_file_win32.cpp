@@ -100,13 +100,21 @@ std::variant<std::string, NotReadable, ReadFailure> ReadFileBytes(std::string_vi
     }
 }
 
-std::variant<std::string, NotReadable, ReadFailure> ReadFileText(std::string_view path) {
+std::optional<std::variant<NotReadable, ReadFailure>> ReadFileLines(
+    std::string_view path, const std::function<bool(std::string_view)>& take) {
     // The whole file at once: the ANSI code page may take two bytes for one character.
     auto bytes = ReadFileBytes(path);
     if (auto* content = std::get_if<std::string>(&bytes)) {
-        return DecodeAnsi(*content);
+        const std::string text = DecodeAnsi(*content);
+        if (!text.empty()) {
+            take(text);
+        }
+        return std::nullopt;
     }
-    return bytes;
+    if (auto* failure = std::get_if<ReadFailure>(&bytes)) {
+        return *failure;
+    }
+    return NotReadable{};
 }
 
 std::variant<FileFactsRaw, ReadFailure> StatPath(std::string_view path) {

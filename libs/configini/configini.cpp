@@ -55,19 +55,8 @@ FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
     return std::get<FileFactsRaw>(facts);
 }
 
-// The file's text, decoded. A path that exists but cannot be opened (a folder, a locked file)
-// reads as an empty file, so the caller sees missing options rather than a load failure.
-std::string ReadTextOrFail(std::string_view name, std::string_view path) {
-    auto text = ReadFileText(path);
-    if (auto* failure = std::get_if<ReadFailure>(&text)) {
-        Fail(kUnableToRead, {name, path, failure->description});
-    }
-    std::string* content = std::get_if<std::string>(&text);
-    return content ? std::move(*content) : std::string();
-}
-
-// Turns each option into its value while the file is read, so that no copy of the raw file
-// is kept beside the values. What it builds goes into CONFIGS only after the whole file has
+// Turns each option into its value while the file is read, so that neither the file nor its
+// text is kept beside the values. What it builds goes into CONFIGS only after the whole file has
 // been read without fault, since such a fault must change nothing; a failing literal then
 // still leaves the options before it in place, in the order in which load() stores options:
 // each section's own, then the DEFAULT options that it lacks.
@@ -170,7 +159,7 @@ class SectionsBuilder final : public IniHandler {
         OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap{});
         options.Reserve(current_options_.size() + defaults_.size());
         for (auto& [option, value] : current_options_) {
-            options.InsertOrAssign(option, std::move(value));
+            options.AppendNew(option, std::move(value));  // the reader refuses a name twice
         }
         current_options_.clear();
         in_section_ = false;
@@ -197,9 +186,25 @@ bool load(std::string_view name, std::string_view path) {
     }
     const FileFactsRaw facts = StatOrFail(name, path);
     {
-        const std::string text = ReadTextOrFail(name, path);
+        // The file is read a piece at a time, each piece made into values before the next is
+        // read. A path that exists but cannot be opened (a folder, a locked file) reads as an
+        // empty file, so the caller sees missing options rather than a load failure.
         SectionsBuilder builder;
-        if (std::optional<IniError> error = ReadIni(text, builder)) {
+        IniReader reader(builder);
+        std::optional<IniError> error;
+        const auto failure = ReadFileLines(path, [&](std::string_view lines) {
+            error = reader.Read(lines);
+            return !error.has_value();
+        });
+        if (failure) {
+            if (const auto* unreadable = std::get_if<ReadFailure>(&*failure)) {
+                Fail(kUnableToRead, {name, path, unreadable->description});
+            }
+        }
+        if (!error) {
+            error = reader.Finish();
+        }
+        if (error) {
             Fail(kUnableToRead, {name, path, error->description});
         }
         builder.Store(name, path);

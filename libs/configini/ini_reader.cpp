@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -20,32 +22,19 @@ bool IsBlankByte(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
 }
 
-// Length in bytes of the blank at the start of `text`, or 0.
-std::size_t LeadingBlank(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    if (IsBlankByte(static_cast<unsigned char>(text[0]))) {
-        return 1;
-    }
-    return text.starts_with(kNoBreakSpace) ? kNoBreakSpace.size() : 0;
-}
-
-// Length in bytes of the blank at the end of `text`, or 0. 0xA0 alone is also the last byte of
-// other two-byte characters (U+00E0 is C3 A0), so only C2 A0 counts.
-std::size_t TrailingBlank(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    if (IsBlankByte(static_cast<unsigned char>(text.back()))) {
-        return 1;
-    }
-    return text.ends_with(kNoBreakSpace) ? kNoBreakSpace.size() : 0;
-}
-
+// The no-break space is the one blank of two bytes; 0xA0 alone is also the last byte of other
+// two-byte characters (U+00E0 is C3 A0), so only C2 A0 counts. Most lines have nothing to
+// strip, so the first byte decides at once.
 std::string_view StripRight(std::string_view text) {
-    while (std::size_t n = TrailingBlank(text)) {
-        text.remove_suffix(n);
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (IsBlankByte(last)) {
+            text.remove_suffix(1);
+        } else if (last == 0xA0 && text.ends_with(kNoBreakSpace)) {
+            text.remove_suffix(kNoBreakSpace.size());
+        } else {
+            break;
+        }
     }
     return text;
 }
@@ -53,8 +42,15 @@ std::string_view StripRight(std::string_view text) {
 // Strips the left side and counts the blanks removed, in characters as Python counts them.
 std::string_view StripLeft(std::string_view text, std::size_t* indent = nullptr) {
     std::size_t count = 0;
-    while (std::size_t n = LeadingBlank(text)) {
-        text.remove_prefix(n);
+    while (!text.empty()) {
+        const auto first = static_cast<unsigned char>(text.front());
+        if (IsBlankByte(first)) {
+            text.remove_prefix(1);
+        } else if (first == 0xC2 && text.starts_with(kNoBreakSpace)) {
+            text.remove_prefix(kNoBreakSpace.size());
+        } else {
+            break;
+        }
         ++count;
     }
     if (indent) {
@@ -68,9 +64,8 @@ std::string_view Strip(std::string_view text) {
 }
 
 // str.lower() for every character that code page 1252 can produce. Each pair keeps its length
-// in UTF-8, so the result is built in place.
-void LowerName(std::string_view name, std::string& out) {
-    out.assign(name);
+// in UTF-8, so the name is lower-cased where it lies.
+void LowerName(std::span<char> out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (c >= 'A' && c <= 'Z') {
@@ -196,19 +191,30 @@ std::string LineError(std::size_t line_number, std::string_view what) {
     return "line " + std::to_string(line_number) + ": " + std::string(what);
 }
 
-class Reader {
+}  // namespace
+
+class IniReader::Reader {
   public:
     explicit Reader(IniHandler& handler) : handler_(handler) {}
 
-    std::optional<IniError> Read(std::string_view text) {
-        LineSplitter lines(text);
-        std::size_t line_number = 0;
-        while (std::optional<std::string_view> line = lines.Next()) {
-            ++line_number;
-            if (std::optional<IniError> fatal = ReadLine(*line, line_number)) {
+    // Nothing of `lines` is kept once this returns: names go into the reader's own storage,
+    // and the value of an option that a later piece may still continue is copied.
+    std::optional<IniError> Read(std::string_view lines) {
+        LineSplitter splitter(lines);
+        while (std::optional<std::string_view> line = splitter.Next()) {
+            ++line_number_;
+            if (std::optional<IniError> fatal = ReadLine(*line, line_number_)) {
                 return fatal;
             }
         }
+        if (pending_ && !continuing_) {
+            continued_.assign(pending_value_);
+            continuing_ = true;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<IniError> Finish() {
         if (!bad_lines_.empty()) {
             return IniError{"lines that are neither header, option nor comment: " + bad_lines_};
         }
@@ -280,9 +286,11 @@ class Reader {
             current_storage_ = &default_storage_;
             return std::nullopt;
         }
-        if (!section_names_.emplace(name).second) {
+        if (section_names_.contains(name)) {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
+        name = section_name_storage_.Keep(name);
+        section_names_.insert(name);
         handler_.OnSection(name);
         // A section other than DEFAULT cannot be opened twice: only the current one's option
         // names are needed.
@@ -313,11 +321,10 @@ class Reader {
             AddBadLine(line, line_number);
             return std::nullopt;
         }
-        LowerName(raw_name, lowered_);
-        // Most names are lower case already and stay views of the text.
-        const std::string_view name = lowered_ == raw_name
-                                          ? raw_name
-                                          : current_storage_->Keep(std::string_view(lowered_));
+        char* const kept = current_storage_->Allocate(raw_name.size());
+        raw_name.copy(kept, raw_name.size());
+        LowerName({kept, raw_name.size()});
+        const std::string_view name(kept, raw_name.size());
         const std::size_t hash = HashName(name);
         if (current_index_->Contains(*current_names_, name, hash)) {
             const std::string_view section =
@@ -343,10 +350,12 @@ class Reader {
     }
 
     IniHandler& handler_;
-    // Section names are views into the text being read, which outlives the reader.
+    std::size_t line_number_ = 0;
+    // Every section's name, kept for the whole read: a handler may hold on to them.
     std::unordered_set<std::string_view> section_names_;
-    // Option names of the current section and of DEFAULT: views into the text, or into the
-    // storage beside them when lower-casing changed them.
+    TextArena section_name_storage_;
+    // Option names of the current section and of DEFAULT, lower-cased, in the storage beside
+    // them; the current section's are kept until the next section opens.
     Names section_option_names_;
     NameIndex section_index_;
     TextArena section_storage_;
@@ -363,14 +372,16 @@ class Reader {
     bool pending_ = false;
     bool pending_in_default_ = false;
     std::string_view pending_name_;
-    std::string_view pending_value_;
-    std::string continued_;  // its value so far, once a deeper line has continued it
+    std::string_view pending_value_;  // a view into the piece being read
+    // Its value so far, once a deeper line has continued it or the piece has ended.
+    std::string continued_;
     bool continuing_ = false;
     std::size_t pending_empty_lines_ = 0;
     std::size_t indent_level_ = 0;
-    std::string lowered_;  // the name being read, lower-cased
     std::string bad_lines_;
 };
+
+namespace {
 
 // Keeps everything the reader hands over, for ReadIni's document.
 class DocumentBuilder final : public IniHandler {
@@ -379,7 +390,7 @@ class DocumentBuilder final : public IniHandler {
         if (!document_.sections.empty()) {
             document_.sections.back().options.shrink_to_fit();  // the section is complete
         }
-        document_.sections.push_back(RawSection{name, {}});
+        document_.sections.push_back(RawSection{document_.storage.Keep(name), {}});
     }
     void OnOption(std::string_view name, std::string_view value, bool in_default) override {
         auto& options = in_default ? document_.defaults : document_.sections.back().options;
@@ -393,8 +404,24 @@ class DocumentBuilder final : public IniHandler {
 
 }  // namespace
 
+IniReader::IniReader(IniHandler& handler) : reader_(std::make_unique<Reader>(handler)) {}
+
+IniReader::~IniReader() = default;
+
+std::optional<IniError> IniReader::Read(std::string_view lines) {
+    return reader_->Read(lines);
+}
+
+std::optional<IniError> IniReader::Finish() {
+    return reader_->Finish();
+}
+
 std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler) {
-    return Reader(handler).Read(text);
+    IniReader reader(handler);
+    if (std::optional<IniError> error = reader.Read(text)) {
+        return error;
+    }
+    return reader.Finish();
 }
 
 std::variant<IniDocument, IniError> ReadIni(std::string_view text) {

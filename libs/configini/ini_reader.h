@@ -41,6 +41,7 @@
 // least one character ("[a]b]" is the section "a"; Python reads "a]b"). The blanks above are
 // all the whitespace that code page 1252 can produce, so the two agree on them.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -52,7 +53,8 @@
 
 namespace configini {
 
-// What a reader of config.ini is told, in file order. The views last only for the call.
+// What a reader of config.ini is told, in file order. A section's name lasts as long as the
+// reader; an option's name until the next section opens; its value only for the call.
 class IniHandler {
   public:
     // A section other than DEFAULT opens; its options follow.
@@ -78,8 +80,7 @@ struct RawSection {
     std::vector<RawOption> options;
 };
 
-// The whole file at once, for tests and tools. Section names are views into the text read,
-// which must outlive the document; option names and texts are in its own storage.
+// The whole file at once, for tests and tools; names and texts are in its own storage.
 struct IniDocument {
     std::vector<RawSection> sections;  // file order, DEFAULT not among them
     std::vector<RawOption> defaults;   // the DEFAULT section's options
@@ -95,6 +96,26 @@ struct IniError {
 // finds only at the end (lines that are none of header, option or comment) comes after all of
 // them, so a handler keeps what it heard aside until ReadIni has returned no error.
 std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler);
+
+// The same, for a text that arrives in pieces, so that a large file never stands whole in
+// memory: each piece is whole lines, the last ending with its line end (only the file's last
+// piece may end without one), and none of it needs to outlast the call that reads it. After
+// an error, read no more.
+class IniReader {
+  public:
+    explicit IniReader(IniHandler& handler);
+    IniReader(const IniReader&) = delete;
+    IniReader& operator=(const IniReader&) = delete;
+    ~IniReader();
+
+    std::optional<IniError> Read(std::string_view lines);
+    // The text has ended; reports the lines that were none of header, option or comment.
+    std::optional<IniError> Finish();
+
+  private:
+    class Reader;
+    std::unique_ptr<Reader> reader_;
+};
 
 std::variant<IniDocument, IniError> ReadIni(std::string_view text);
 

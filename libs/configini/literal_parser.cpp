@@ -1,6 +1,8 @@
 #include "literal_parser.h"
 
+#include <charconv>
 #include <cstdint>
+#include <system_error>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -405,32 +407,115 @@ class Parser {
     std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
 };
 
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int HexDigitValue(char c) {
+    if (IsDecimalDigit(c)) {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A number without sign in one of its plain spellings: a decimal integer of up to 18 digits
+// with single underscores between digits and no leading zero, a hexadecimal integer of up to
+// 15 digits, or a float of digits, a point and an exponent, without underscores, that
+// std::from_chars reads in full and in range. Anything else is left to the tokenizer.
+bool ReadPlainNumber(std::string_view s, bool negative, SettingValue& out) {
+    if (s.empty() || !IsDecimalDigit(s[0])) {
+        return false;
+    }
+    if (s.size() > 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
+        if (s.size() - 2 > 15) {
+            return false;
+        }
+        std::int64_t number = 0;
+        for (const char c : s.substr(2)) {
+            const int digit = HexDigitValue(c);
+            if (digit < 0) {
+                return false;
+            }
+            number = number * 16 + digit;
+        }
+        out.v = negative ? -number : number;
+        return true;
+    }
+    std::uint64_t number = 0;
+    std::size_t digits = 0;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        if (IsDecimalDigit(s[i])) {
+            number = number * 10 + static_cast<std::uint64_t>(s[i] - '0');
+            ++digits;
+        } else if (s[i] != '_' || i + 1 == s.size() || !IsDecimalDigit(s[i + 1])) {
+            break;  // a digit always comes before an underscore taken here
+        }
+    }
+    if (i == s.size()) {
+        if (digits > 18 || (s[0] == '0' && s.size() > 1)) {
+            return false;
+        }
+        const auto magnitude = static_cast<std::int64_t>(number);
+        out.v = negative ? -magnitude : magnitude;
+        return true;
+    }
+    std::size_t j = 0;
+    while (j < s.size() && IsDecimalDigit(s[j])) {
+        ++j;
+    }
+    bool is_float = false;
+    if (j < s.size() && s[j] == '.') {
+        is_float = true;
+        ++j;
+        while (j < s.size() && IsDecimalDigit(s[j])) {
+            ++j;
+        }
+    }
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        ++j;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            ++j;
+        }
+        const std::size_t exponent = j;
+        while (j < s.size() && IsDecimalDigit(s[j])) {
+            ++j;
+        }
+        if (j == exponent) {
+            return false;
+        }
+        is_float = true;
+    }
+    if (j != s.size() || !is_float) {
+        return false;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size()) {
+        return false;  // out of range: the tokenizer makes it inf or zero
+    }
+    out.v = negative ? -value : value;
+    return true;
+}
+
 // The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
-// False, a decimal integer of up to 18 digits with perhaps a minus sign, and a text in single or
-// double quotes, plain or raw, on one line of printable ASCII with no quote inside and, unless
-// raw, no backslash. Anything more (blanks, a comment, an escape) goes the full way, so both
-// ways give the same value.
-std::optional<SettingValue> ReadSimple(std::string_view text) {
+// False, a plain number (above) with perhaps a minus sign, and a text in single or double
+// quotes, plain or raw, on one line without control characters or a quote inside and, unless
+// raw, with no escape but doubled backslashes. Anything more (blanks, a comment, another
+// escape) goes the full way, so both ways give the same value.
+bool ReadSimple(std::string_view text, SettingValue& out) {
     if (text == "None") {
-        return SettingValue();
+        out.v = std::monostate{};
+        return true;
     }
     if (text == "True" || text == "False") {
-        return SettingValue(text == "True");
+        out.v = text == "True";
+        return true;
     }
     const bool negative = text.starts_with('-');
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 18 && (digits[0] != '0' || digits.size() == 1)) {
-        std::int64_t number = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') {
-                number = -1;
-                break;
-            }
-            number = number * 10 + (c - '0');
-        }
-        if (number >= 0) {
-            return SettingValue(negative ? -number : number);
-        }
+    if (ReadPlainNumber(text.substr(negative ? 1 : 0), negative, out)) {
+        return true;
     }
     std::string_view quoted = text;
     bool raw = false;
@@ -441,26 +526,50 @@ std::optional<SettingValue> ReadSimple(std::string_view text) {
     }
     if (quoted.size() < 2 || (quoted[0] != '\'' && quoted[0] != '"') ||
         quoted.back() != quoted[0]) {
-        return std::nullopt;
+        return false;
     }
     const std::string_view body = quoted.substr(1, quoted.size() - 2);
-    for (const char c : body) {
-        if (c < 0x20 || c > 0x7E || c == '\'' || c == '"' || (c == '\\' && !raw)) {
-            return std::nullopt;
+    bool doubled_backslashes = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"') {
+            return false;
+        }
+        if (c == '\\' && !raw) {
+            // Two backslashes, as in a Windows path, stand for one; any other escape goes
+            // the full way.
+            if (i + 1 == body.size() || body[i + 1] != '\\') {
+                return false;
+            }
+            doubled_backslashes = true;
+            ++i;
         }
     }
     // A raw text may not end in a backslash: it would keep the closing quote.
-    if (body.ends_with('\\')) {
-        return std::nullopt;
+    if (raw && body.ends_with('\\')) {
+        return false;
     }
-    return SettingValue(std::string(body));
+    if (!doubled_backslashes) {
+        out.v = std::string(body);
+        return true;
+    }
+    std::string unescaped;
+    unescaped.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        unescaped += body[i];
+        i += body[i] == '\\' ? 1 : 0;
+    }
+    out.v = std::move(unescaped);
+    return true;
 }
 
 }  // namespace
 
 std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
-    if (std::optional<SettingValue> simple = ReadSimple(text)) {
-        return *std::move(simple);
+    // Built in place: a value is not moved on its way out.
+    std::variant<SettingValue, LiteralError> result;
+    if (ReadSimple(text, std::get<SettingValue>(result))) {
+        return result;
     }
     // Python refuses source text holding a NUL before reading any of it.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {

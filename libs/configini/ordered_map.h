@@ -43,6 +43,18 @@ class OrderedMap {
         return entries_.back().second;
     }
 
+    // Adds the key at the end without looking for it first: the caller knows that it is not
+    // there (a section's option names, which the INI reader has found unique).
+    T& AppendNew(std::string_view key, T&& value) {
+        entries_.emplace_back(std::string(key), std::move(value));
+        if (entries_.size() * 2 > slots_.size() && entries_.size() > kLinearLimit) {
+            Rebuild(entries_.size() * 2);
+        } else if (!slots_.empty()) {
+            Place(entries_.size() - 1);
+        }
+        return entries_.back().second;
+    }
+
     T* Find(std::string_view key) {
         const std::size_t at = Position(key);
         return at == entries_.size() ? nullptr : &entries_[at].second;

@@ -124,6 +124,45 @@ TEST_F(ConfigStore, LoadsValuesAsTheProgramReadsThem) {
     }
 }
 
+// A large file is read in pieces of 64 KiB: lines, CR LF line ends and continued values
+// straddle the pieces' ends, and a section's name and options must outlast the piece they
+// came in. Every value must be what a small file gives.
+TEST_F(ConfigStore, ReadsAFileOfManyPiecesLikeASmallOne) {
+    std::string text = "[DEFAULT]\r\nShared = 'caf\xE9'\r\n";
+    std::size_t lines = 2;
+    const auto padding = [](int n) { return std::string(static_cast<std::size_t>(n % 13), 'x'); };
+    for (int s = 0; s < 100; ++s) {
+        text += "[Section " + std::to_string(s) + "]\r\n";
+        for (int o = 0; o < 100; ++o) {
+            text += "Option" + std::to_string(o) + " = [" + std::to_string(s * 1000 + o) +
+                    ",\r\n    '" + padding(s + o) + "']\r\n";
+        }
+        lines += 1 + 2 * 100;
+    }
+    ASSERT_GT(text.size(), 3u * 64 * 1024);
+    ASSERT_TRUE(load("big", Write("big.ini", text)));
+    const SectionMap* sections = Sections("big");
+    ASSERT_NE(sections, nullptr);
+    ASSERT_EQ(sections->Size(), 100u);
+    for (int s = 0; s < 100; ++s) {
+        const std::string section = "Section " + std::to_string(s);
+        SCOPED_TRACE(section);
+        ASSERT_NE(sections->Find(section), nullptr);
+        EXPECT_EQ(sections->Find(section)->Size(), 101u);
+        EXPECT_EQ(value("big", section, "shared"), "caf\xC3\xA9");
+        for (int o = 0; o < 100; o += 7) {
+            EXPECT_EQ(value("big", section, "option" + std::to_string(o)),
+                      (List{s * 1000 + o, padding(s + o).c_str()}));
+        }
+    }
+    // A fault found on the last line names it by its number in the whole file.
+    text += "[Section 3]\r\n";
+    const std::string path = Write("twice.ini", text);
+    EXPECT_EQ(LoadFailure("twice", path),
+              "Unable to read config 'twice' at '" + path + "': line " +
+                  std::to_string(lines + 1) + ": section 'Section 3' already exists.");
+}
+
 struct FailureCase {
     std::string_view what;
     std::string_view file;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "ini_reader.h"
 
@@ -29,13 +33,83 @@ std::string Render(const IniDocument& document) {
     return out;
 }
 
+// Renders what a reader hands over as Render() shows a document, holding each name only as
+// long as the reader promises: a section's name to the end, an option's name until the next
+// section opens.
+class Recorder final : public IniHandler {
+  public:
+    void OnSection(std::string_view name) override {
+        RenderOptions();
+        sections_.push_back(name);
+    }
+    void OnOption(std::string_view name, std::string_view value, bool in_default) override {
+        if (in_default) {
+            defaults_.append(name).append("=").append(value).append(";");
+        } else {
+            options_.emplace_back(name, std::string(value));
+        }
+    }
+    void OnEnd() override { RenderOptions(); }
+
+    std::string Rendered() const {
+        std::string out = defaults_.empty() ? "" : "[DEFAULT]" + defaults_;
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            out.append("[").append(sections_[i]).append("]").append(rendered_options_[i]);
+        }
+        return out;
+    }
+
+  private:
+    void RenderOptions() {
+        if (sections_.empty()) {
+            return;
+        }
+        std::string& out = rendered_options_.emplace_back();
+        for (const auto& [name, value] : options_) {
+            out.append(name).append("=").append(value).append(";");
+        }
+        options_.clear();
+    }
+
+    std::string defaults_;
+    std::vector<std::string_view> sections_;
+    std::vector<std::string> rendered_options_;  // one per section
+    std::vector<std::pair<std::string_view, std::string>> options_;  // of the current section
+};
+
+// Reads `text` one line per piece, as a file is read in pieces. Each piece lies in one buffer
+// that is overwritten once the reader has it, so a view that the reader should not have kept
+// shows as garbage.
+std::variant<std::string, IniError> ReadLineByLine(std::string_view text) {
+    Recorder recorder;
+    IniReader reader(recorder);
+    std::string buffer;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lf = text.find('\n', at);
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        buffer.assign(text.substr(at, end - at));
+        if (std::optional<IniError> error = reader.Read(buffer)) {
+            return *error;
+        }
+        std::fill(buffer.begin(), buffer.end(), '\x01');
+        at = end;
+    }
+    if (std::optional<IniError> error = reader.Finish()) {
+        return *error;
+    }
+    return recorder.Rendered();
+}
+
 struct ReadCase {
     std::string_view what;
     std::string_view text;
     std::string_view expected;  // Render() of the result, or "!" and a part of the error
 };
 
+void CheckLineByLine(const ReadCase& c);
+
 void Check(const ReadCase& c) {
+    CheckLineByLine(c);
     SCOPED_TRACE(std::string(c.what));
     auto result = ReadIni(c.text);
     if (c.expected.starts_with('!')) {
@@ -49,6 +123,21 @@ void Check(const ReadCase& c) {
     ASSERT_TRUE(std::holds_alternative<IniDocument>(result))
         << std::get<IniError>(result).description;
     EXPECT_EQ(Render(std::get<IniDocument>(result)), c.expected);
+}
+
+// Every case reads the same, with the same errors and line numbers, line by line.
+void CheckLineByLine(const ReadCase& c) {
+    SCOPED_TRACE(std::string(c.what) + ", line by line");
+    auto whole = ReadIni(c.text);
+    auto pieces = ReadLineByLine(c.text);
+    if (const auto* error = std::get_if<IniError>(&whole)) {
+        ASSERT_TRUE(std::holds_alternative<IniError>(pieces)) << std::get<std::string>(pieces);
+        EXPECT_EQ(std::get<IniError>(pieces).description, error->description);
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(pieces))
+        << std::get<IniError>(pieces).description;
+    EXPECT_EQ(std::get<std::string>(pieces), Render(std::get<IniDocument>(whole)));
 }
 
 TEST(IniReader, SplitsOptionLinesAtTheFirstDelimiter) {

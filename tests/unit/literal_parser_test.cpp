@@ -82,6 +82,11 @@ void ExpectValues(const std::vector<Good>& cases) {
             continue;
         }
         EXPECT_TRUE(SameValue(std::get<SettingValue>(result), c.expected));
+        // Common forms are read by a shortcut; with a comment after it, the same value is read
+        // by the full tokenizer, and both must agree.
+        const auto long_way = ParseLiteral(c.input + "  # the long way");
+        ASSERT_TRUE(std::holds_alternative<SettingValue>(long_way));
+        EXPECT_TRUE(SameValue(std::get<SettingValue>(long_way), c.expected));
     }
 }
 
@@ -512,12 +517,18 @@ TEST(LiteralPaths, BackslashesInWindowsPaths) {
         {"r'C:\\Users\\x\\Example.exe'", S("C:\\Users\\x\\Example.exe")},
         {"'C:\\Games\\Example.exe'", S("C:\\Games\\Example.exe")},
         {"'C:\\Program Files (x86)\\Gw\\Gw.exe'", S("C:\\Program Files (x86)\\Gw\\Gw.exe")},
+        {"'\\\\\\\\server\\\\share\\\\'", S("\\\\server\\share\\")},
+        {"\"D:\\\\Spiele\\\\caf\xC3\xA9 \xE2\x82\xAC\\\\a.exe\"", S("D:\\Spiele\\caf\xC3\xA9 \xE2\x82\xAC\\a.exe")},
+        {"'C:\\\\tools\\\\\\n'", S("C:\\tools\\\n")},
+        {"r'C:\\\\tools\\\\'", S("C:\\\\tools\\\\")},
     });
     ExpectFailures({
         {"'C:\\Users\\x'", "truncated \\UXXXXXXXX escape"},
         {"'C:\\Users\\x\\Example.exe'", "truncated \\UXXXXXXXX escape"},
         {"'D:\\xyz\\a.exe'", "truncated \\xXX escape"},
         {"'C:\\Games\\'", "unterminated string"},
+        {"'C:\\\\Games\\\\\\'", "unterminated string"},
+        {"r'C:\\Games\\\\\\'", "unterminated string"},
         {"C:\\Games\\Example.exe", "unknown name 'C'"},
         {"Games", "unknown name 'Games'"},
     });

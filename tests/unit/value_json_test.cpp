@@ -123,7 +123,23 @@ TEST(ValueJson, StringEscapes) {
         SCOPED_TRACE("expected: " + json);
         EXPECT_EQ(JsonString(text), json);
         EXPECT_EQ(ValueToJson(SettingValue(text)), R"({"t":"str","v":)" + json + "}");
+        // Plain text is copied several bytes at a time: the same character after every length
+        // of plain text, and with plain text after it, is written the same way.
+        const std::string inner = json.substr(1, json.size() - 2);
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string plain_before(before, 'p');
+            const std::string plain_after = "after it";
+            EXPECT_EQ(JsonString(plain_before + text + plain_after),
+                      "\"" + plain_before + inner + plain_after + "\"")
+                << before << " plain bytes before";
+        }
     }
+    // Every byte escaped, the most that a text can grow.
+    std::string escaped = "\"";
+    for (int i = 0; i < 40; ++i) {
+        escaped += "\\u0001";
+    }
+    EXPECT_EQ(JsonString(std::string(40, '\x01')), escaped + "\"");
 }
 
 }  // namespace
