@@ -14,8 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Cross-built tests run through the Wine loader. The Wine package puts nothing on PATH.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Cross-built tests run through the Wine loader (the Wine package puts nothing on PATH), without
+# address-space randomisation: scripts/wine-loader says why.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-loader)
 
 # Reproducible output: the linker leaves the PE header's time stamp at zero, so that two builds
 # of the same sources give the same bytes (the header's checksum then follows).

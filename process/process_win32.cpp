@@ -124,19 +124,34 @@ StartResult StartProgram(std::string_view folder, std::string_view name) {
     std::wstring application = FullPath(Wide(JoinFolderAndName(folder, name)));
     // The full path as the application name and, quoted, as the command line: a path with
     // spaces such as C:\Program Files\x.exe can then never start C:\Program.exe instead.
-    // CreateProcessW may write into the command line, so it gets a writable copy.
-    std::wstring command_line = L"\"" + application + L"\"";
+    // CreateProcessW may write into the command line, so each try gets a writable copy.
+    const std::wstring quoted = L"\"" + application + L"\"";
     // An empty working folder must be nullptr, not "".
     std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    BOOL created = CreateProcessW(
-        application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-        working_folder.empty() ? nullptr : working_folder.c_str(), &startup, &info);
-    if (!created) {
-        return StartFailure{DescribeError("CreateProcessW", GetLastError())};
+    // ERROR_INTERNAL_ERROR gets one more try at once: under Wine a new process can die while it
+    // lays out its address space (its heap placed at random over a fixed Windows address), and
+    // the next start gets a new layout. Every other failure (no file, no access, not a program)
+    // would only fail again, and its notice comes at once.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::wstring command_line = quoted;
+        if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                           nullptr, working_folder.empty() ? nullptr : working_folder.c_str(),
+                           &startup, &info)) {
+            error = ERROR_SUCCESS;
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
+    if (error != ERROR_SUCCESS) {
+        return StartFailure{DescribeError("CreateProcessW", error)};
     }
     // The tool is never watched: both handles go at once.
     CloseHandle(info.hThread);

@@ -183,7 +183,12 @@ class Supervision : public ::testing::Test {
     }
 
     bool WaitForJournalLines(std::size_t count) {
-        return WaitFor([&] { return Journal().size() >= count; });
+        if (WaitFor([&] { return Journal().size() >= count; })) {
+            return true;
+        }
+        ADD_FAILURE() << Journal().size() << " of " << count << " starts in the journal\n"
+                      << e2e::PrefixState();
+        return false;
     }
 
     // Reads the program's next notice and presses OK.

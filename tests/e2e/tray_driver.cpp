@@ -178,7 +178,12 @@ std::vector<JournalStart> WaitForStarts(const Tools& tools, std::size_t count,
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::vector<JournalStart> starts = ReadJournal(tools);
-        if (starts.size() >= count || std::chrono::steady_clock::now() > deadline) {
+        if (starts.size() >= count) {
+            return starts;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << starts.size() << " of " << count << " starts in the journal\n"
+                          << e2e::PrefixState();
             return starts;
         }
         std::this_thread::sleep_for(100ms);

@@ -63,6 +63,19 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     return TRUE;
 }
 
+struct AnyBoxSearch {
+    std::vector<std::pair<DWORD, HWND>> boxes;
+};
+
+BOOL CALLBACK CollectAnyBox(HWND window, LPARAM data) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (ClassName(window) == L"#32770" && IsWindowVisible(window)) {
+        reinterpret_cast<AnyBoxSearch*>(data)->boxes.emplace_back(owner, window);
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 std::wstring Widen(std::string_view utf8) {
@@ -286,6 +299,30 @@ std::string NoticeText(HWND box) {
 
 void PressOk(HWND box) {
     SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+std::string PrefixState() {
+    std::string state;
+    AnyBoxSearch search;
+    EnumWindows(CollectAnyBox, reinterpret_cast<LPARAM>(&search));
+    for (const auto& [pid, box] : search.boxes) {
+        std::string text = NoticeText(box);
+        for (char& c : text) {
+            c = c == '\n' ? '|' : c;
+        }
+        state += "box of process " + std::to_string(pid) + ": \"" + Narrow(WindowTitle(box)) +
+                 "\" \"" + text + "\"\n";
+    }
+    if (search.boxes.empty()) {
+        state += "no box open\n";
+    }
+    state += "processes:";
+    for (const auto& [image, pids] : ProcessesByImage()) {
+        for (DWORD pid : pids) {
+            state += " " + image + "(" + std::to_string(pid) + ")";
+        }
+    }
+    return state + "\n";
 }
 
 std::map<std::string, std::vector<DWORD>> ProcessesByImage() {

@@ -104,6 +104,11 @@ std::string NoticeText(HWND box);
 // Presses OK.
 void PressOk(HWND box);
 
+// What the prefix shows and runs right now, one line each: every open notice of any process
+// (its title and text, also boxes of another title such as a system error), then every process
+// with its id. Printed when a test gives up waiting, so that the failure names what held it.
+std::string PrefixState();
+
 // Image names of all processes in the prefix (explorer.exe, winedbg.exe, ...).
 std::vector<std::wstring> RunningImageNames();
 // Every process in the prefix by image name (UTF-8), and the ids of one image name.
