@@ -123,7 +123,7 @@ class SectionsBuilder final : public IniHandler {
                     parsed[i] = ParseLiteral(raw);
                 }
                 if (const auto* error = std::get_if<LiteralError>(&*parsed[i])) {
-                    failure_ = Failure{option, section, error->description};
+                    failure_ = Failure{option, section.Text(), error->description};
                     default_failed = true;
                 } else {
                     options.InsertOrAssign(option, std::get<SettingValue>(*parsed[i]));
@@ -234,7 +234,7 @@ bool reload(std::string_view name) {
     std::vector<std::string> names;
     if (name.empty()) {
         for (const auto& [loaded_name, facts] : FILES()) {
-            names.push_back(loaded_name);
+            names.push_back(loaded_name.Text());
         }
     } else {
         names.emplace_back(name);

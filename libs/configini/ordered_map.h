@@ -3,8 +3,9 @@
 //
 // The entries are one vector in that order. A map of more than a few entries also has an index:
 // an open-addressing table of 32-bit positions into the vector, at most half full. The keys
-// are stored once, in the entries, so a section of a hundred thousand options costs a few
-// bytes of index per option on top of the entries, and loads in linear time.
+// are stored once, in the entries (map_key.h: a short key inside its entry), so a section of a
+// hundred thousand options costs a few bytes of index per option on top of the entries, and
+// loads in linear time.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "map_key.h"
 #include "name_hash.h"
 
 namespace configini {
@@ -23,7 +25,7 @@ namespace configini {
 template <typename T>
 class OrderedMap {
   public:
-    using Entry = std::pair<std::string, T>;
+    using Entry = std::pair<MapKey, T>;
 
     // Adds the key at the end, or replaces the value in place when the key is there already.
     T& InsertOrAssign(std::string_view key, T value) {
@@ -33,7 +35,7 @@ class OrderedMap {
             entries_[at].second = std::move(value);
             return entries_[at].second;
         }
-        entries_.emplace_back(std::string(key), std::move(value));
+        entries_.emplace_back(MapKey(key), std::move(value));
         if (entries_.size() * 2 > slots_.size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
         } else if (!slots_.empty()) {
@@ -46,7 +48,7 @@ class OrderedMap {
     // Adds the key at the end without looking for it first: the caller knows that it is not
     // there (a section's option names, which the INI reader has found unique).
     T& AppendNew(std::string_view key, T&& value) {
-        entries_.emplace_back(std::string(key), std::move(value));
+        entries_.emplace_back(MapKey(key), std::move(value));
         if (entries_.size() * 2 > slots_.size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
         } else if (!slots_.empty()) {

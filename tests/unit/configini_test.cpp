@@ -66,7 +66,7 @@ std::string FailureOf(Operation operation) {
 std::vector<std::string> Keys(const auto& map) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : map) {
-        keys.push_back(key);
+        keys.emplace_back(std::string_view(key));
     }
     return keys;
 }
