@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "supervision/settings.h"
+
 namespace supervision {
 
 bool IsOn(const configini::SettingValue& value) {
@@ -67,12 +69,7 @@ std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value
 }
 
 LoopSettings ReadLoopSettings() {
-    LoopSettings settings;
-    settings.keep_alive = !EqualsFalse(configini::value("config", "keepalive", "active"));
-    settings.interval = IntervalSeconds(configini::value("config", "keepalive", "interval"));
-    settings.umod_workaround =
-        IsOn(configini::value("config", "settings", "umod_cant_start_gwlauncher_workaround"));
-    return settings;
+    return ReadSettings("config")->Loop();
 }
 
 }  // namespace supervision

@@ -7,7 +7,9 @@
 // taken against the program's current folder.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "process/process_services.h"
@@ -28,8 +30,17 @@ class Platform {
     // Starts folder\name in `folder`, without arguments and without waiting for it.
     virtual process::StartResult StartProgram(std::string_view folder, std::string_view name) = 0;
 
-    // Ends every process of that image name by force and returns once that is done.
+    // Ends every process of that image name by force and returns once that is done. An exit
+    // that this causes is never reported as the end of a watched tool: the watch of that image
+    // name is dropped before the kill is ordered.
     virtual void SilentKillProcess(std::string_view exe) = 0;
+
+    // Watches process `pid` of image `name`, seen in a listing as the tool of `slot`, and
+    // reports its end to `state` the moment it happens (ReportToolExit), once; a watch of
+    // another process for the slot is dropped. Without a way to watch, the loop's passes
+    // still find every exit, only later: so the default does nothing.
+    virtual void WatchTool(SupervisorState& /*state*/, Slot /*slot*/, std::string_view /*name*/,
+                           std::uint32_t /*pid*/) {}
 
     virtual bool IsDirectory(std::string_view path) = 0;
     virtual bool Exists(std::string_view path) = 0;
@@ -40,9 +51,28 @@ class Platform {
     // Waits `length` (nothing: without end), ending early once `state` holds a request that
     // `wake_on` names. The real wait needs nothing of the system beyond the standard library,
     // so it is the default; the tests' fake lets virtual time pass instead.
-    virtual void Wait(SupervisorState& state, std::optional<std::chrono::seconds> length,
+    virtual void Wait(SupervisorState& state, std::optional<std::chrono::milliseconds> length,
                       WakeOn wake_on) {
         state.WaitForRequest(length, wake_on);
+    }
+
+    // A steady clock for the loop's deadlines; the fake's runs in virtual time.
+    virtual std::chrono::milliseconds MonotonicTime() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    }
+
+    // --- what the tray's later entries ask of the desktop. Each returns nothing on success
+    // or the system's message on failure; without a desktop they fail.
+    // Opens `path` with its "open" verb (the player's editor for .ini files), without waiting.
+    virtual std::optional<std::string> OpenWithEditor(std::string_view /*path*/) {
+        return std::string("Not supported here");
+    }
+    // Whether the user's Startup folder holds a shortcut to this program.
+    virtual bool StartsWithWindows() { return false; }
+    // Makes a shortcut to this program in the Startup folder, or removes every one.
+    virtual std::optional<std::string> SetStartWithWindows(bool /*on*/) {
+        return std::string("Not supported here");
     }
 };
 

@@ -6,11 +6,12 @@
 
 namespace supervision {
 
-void SupervisorState::WaitForRequest(std::optional<std::chrono::seconds> length, WakeOn wake_on) {
+void SupervisorState::WaitForRequest(std::optional<std::chrono::milliseconds> length,
+                                     WakeOn wake_on) {
     std::unique_lock lock(wake_mutex_);
     auto requested = [this, wake_on] { return Requested(wake_on); };
     // Far beyond any real interval, and far from where a deadline would overflow the clock.
-    constexpr std::chrono::seconds kWithoutEnd = std::chrono::hours(24 * 365 * 50);
+    constexpr std::chrono::milliseconds kWithoutEnd = std::chrono::hours(24 * 365 * 50);
     if (!length || *length >= kWithoutEnd) {
         wake_.wait(lock, requested);
         return;

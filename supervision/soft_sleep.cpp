@@ -30,9 +30,11 @@ bool WaitForPassRequest(SupervisorState& state, Platform& platform) {
         if (state.EXITED.load()) {
             return false;
         }
-        if (state.TakeForce()) {
+        if (state.TakeForce() || state.TakeResume()) {
             return true;
         }
+        // With keep-alive off a tool that ends is not started again.
+        state.TakeToolExits();
     }
 }
 

@@ -15,8 +15,8 @@ namespace supervision {
 // is always seen.
 bool SoftSleep(std::int64_t seconds, SupervisorState& state, Platform& platform);
 
-// After one pass with keep-alive off: waits without end for a restart request (taken; true)
-// or a quit (false).
+// After one pass with keep-alive off: waits without end for a pass request, "Restart all" or
+// new settings (taken; true), or a quit (false). Tools that end meanwhile are let go.
 bool WaitForPassRequest(SupervisorState& state, Platform& platform);
 
 // One second inside a pass. False when the user has quit; a restart request is left for the

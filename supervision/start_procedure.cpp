@@ -4,7 +4,6 @@
 #include <string>
 #include <variant>
 
-#include "libs/configini/configini.h"
 #include "supervision/split_path.h"
 
 namespace supervision {
@@ -35,8 +34,15 @@ std::optional<bool> IsListed(const std::string& image_name, const SupervisorStat
 
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
                                Platform& platform, ListingSource source) {
-    // A copy: the notice below may hold this thread for a long time.
-    const configini::SettingValue value = configini::value("config", "path", profile.key);
+    // Held for the whole procedure: a reload meanwhile does not change what it started with.
+    const SettingsPtr settings = state.CurrentSettings();
+    return RunStartProcedure(profile, *settings, state, platform, source, Starter::Player);
+}
+
+StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
+                               SupervisorState& state, Platform& platform, ListingSource source,
+                               Starter starter) {
+    const configini::SettingValue& value = settings.paths[static_cast<std::size_t>(profile.slot)];
     if (value.IsNone()) {
         platform.ShowNotice(UnableToRetrieveNotice(profile));
         return StartOutcome::Failed;
@@ -71,7 +77,14 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& stat
     if (*listed) {
         return StartOutcome::Started;
     }
-    if (process::StartResult failure = platform.StartProgram(parts->folder, parts->image_name)) {
+    if (starter == Starter::Loop && !state.TryBeginLoopStart()) {
+        return StartOutcome::Held;
+    }
+    process::StartResult failure = platform.StartProgram(parts->folder, parts->image_name);
+    if (starter == Starter::Loop) {
+        state.EndLoopStart();
+    }
+    if (failure) {
         platform.ShowNotice(UnableToStartNotice(profile));
         return StartOutcome::Failed;
     }

@@ -4,6 +4,7 @@
 // tool unless the latest listing already shows it. Every failure ends in exactly one notice.
 
 #include "supervision/platform.h"
+#include "supervision/settings.h"
 #include "supervision/supervisor_state.h"
 #include "supervision/tool_profile.h"
 
@@ -13,7 +14,11 @@ enum class StartOutcome {
     Started,   // started now, or already running
     Failed,    // cannot be started; its notice has been shown
     Disabled,  // an optional tool switched off by an empty path; nothing shown
+    Held,      // the loop's start, held back by an action of the player's; nothing shown
 };
+
+// Who starts: the loop's starts give way to the player's own actions (see StartsHeld).
+enum class Starter { Loop, Player };
 
 // Which listing tells whether the tool runs already.
 enum class ListingSource {
@@ -21,7 +26,12 @@ enum class ListingSource {
     Fresh,   // a narrow listing taken now: for a restart that has just ended the tool
 };
 
-// Reads the settings loaded under the name "config". Blocks while a notice is open.
+// Takes the tool's path from `settings`. Blocks while a notice is open.
+StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
+                               SupervisorState& state, Platform& platform, ListingSource source,
+                               Starter starter);
+
+// The same with the settings in force, for the player.
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
                                Platform& platform, ListingSource source = ListingSource::Latest);
 

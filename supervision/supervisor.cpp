@@ -1,7 +1,11 @@
 #include "supervision/supervisor.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "supervision/soft_sleep.h"
 #include "supervision/start_procedure.h"
@@ -12,13 +16,18 @@ namespace {
 // How waiting for a started tool ended.
 enum class Appearance { Running, GaveUp, Quit, ListingFailed };
 
+// A tool's process that ends after this long is started again at once; one that ends sooner
+// (crashed at start, or a starter that handed over) waits for the next ordinary pass.
+constexpr std::chrono::seconds kSteadyLifetime{10};
+
 bool InSnapshot(const std::optional<std::string>& name, const process::ProcessSnapshot& snapshot) {
     return name && snapshot.contains(*name);
 }
 
 // Lists the tool's image name once a second until a process of it shows. Gives up after
 // kToolAppearListings listings: a starter that hands over to a program of another name would
-// otherwise hold the loop for good. A failed listing hands back its message.
+// otherwise hold the loop for good. A failed listing hands back its message. A process that
+// shows is watched from then on.
 Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platform& platform,
                      std::string& failure_message) {
     const std::optional<std::string> name = state.ImageName(profile.slot);
@@ -31,7 +40,10 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
             failure_message = failure->message;
             return Appearance::ListingFailed;
         }
-        if (!std::get<process::ProcessSnapshot>(listing).empty()) {
+        const auto& snapshot = std::get<process::ProcessSnapshot>(listing);
+        if (const auto found = snapshot.find(*name); found != snapshot.end()) {
+            platform.WatchTool(state, profile.slot, *name, found->second);
+            state.SetRunning(profile.slot, true);
             return Appearance::Running;
         }
         if (listing_count >= kToolAppearListings) {
@@ -44,7 +56,14 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
 }
 
 // What a pass came to.
-enum class PassEnd { Complete, Again, Quit, LauncherFailed, ListingFailed };
+enum class PassEnd {
+    Complete,
+    Again,    // the uMod workaround ended uMod: the launcher is started on a later pass
+    Restart,  // an action of the player's held the starts: run again from a fresh listing
+    Quit,
+    LauncherFailed,
+    ListingFailed,
+};
 
 // A pass's end, and for an end of supervision by itself the notice that says why. That notice
 // is not shown inside the pass: the loop first lets the start-up code know that it is ending.
@@ -53,31 +72,74 @@ struct PassResult {
     std::string last_notice;
 };
 
-// One pass over the four tools, against the listing taken at its start.
-PassResult RunPass(const LoopSettings& settings, SupervisorState& state, Platform& platform) {
+// Waits for the player's action that holds the starts to be over; then the pass runs again.
+PassResult AfterHold(SupervisorState& state, Platform& platform) {
+    platform.Wait(state, std::nullopt, WakeOn::ExitOrFree);
+    return {state.EXITED.load() ? PassEnd::Quit : PassEnd::Restart, {}};
+}
+
+// Takes what the full listing shows for the status and the watches. A process whose end was
+// just reported may still be listed for a moment: `ended` names those, and they count as gone.
+void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint32_t>& ended,
+                 SupervisorState& state, Platform& platform) {
+    std::erase_if(snapshot, [&ended](const auto& entry) {
+        return std::find(ended.begin(), ended.end(), entry.second) != ended.end();
+    });
+    for (const ToolProfile& profile : kToolProfiles) {
+        const std::optional<std::string> name = state.ImageName(profile.slot);
+        const auto found = name ? snapshot.find(*name) : snapshot.end();
+        state.SetRunning(profile.slot, found != snapshot.end());
+        if (found != snapshot.end()) {
+            platform.WatchTool(state, profile.slot, *name, found->second);
+        }
+    }
+}
+
+// One pass over the four tools, against the listing taken at its start. While keep-alive is
+// paused a pass only looks (for the status), unless the player forced it.
+PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind kind,
+                   const std::vector<std::uint32_t>& ended, SupervisorState& state,
+                   Platform& platform) {
+    if (state.StartsHeld()) {
+        return AfterHold(state, platform);
+    }
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
+    auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
+    if (snapshot != nullptr) {
+        TakeListing(*snapshot, ended, state, platform);
+    }
     state.SetProcessNameList(listing);
-    const auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
+    snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot == nullptr) {
         // Not shown: the next pass lists again.
         return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
+    }
+    if (state.Paused() && kind != PassKind::Forced) {
+        return {PassEnd::Complete, {}};
     }
 
     for (const ToolProfile& profile : kToolProfiles) {
         if (InSnapshot(state.ImageName(profile.slot), *snapshot)) {
             continue;
         }
-        if (profile.tool == Tool::GwLauncher && settings.umod_workaround) {
+        if (profile.tool == Tool::GwLauncher && loop.umod_workaround) {
             // uMod can keep GW Launcher from starting: end it, and start the launcher on a
             // later pass.
             const std::optional<std::string> umod = state.ImageName(Slot::UMOD_EXE);
             if (InSnapshot(umod, *snapshot)) {
+                if (state.StartsHeld()) {
+                    return AfterHold(state, platform);
+                }
                 platform.SilentKillProcess(*umod);
                 return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }
 
-        const StartOutcome outcome = RunStartProcedure(profile, state, platform);
+        const StartOutcome outcome = RunStartProcedure(profile, settings, state, platform,
+                                                       ListingSource::Latest, Starter::Loop);
+        if (outcome == StartOutcome::Held) {
+            return AfterHold(state, platform);
+        }
         if (outcome == StartOutcome::Failed) {
             if (!profile.optional) {
                 return {PassEnd::LauncherFailed, UnableToStartInLoopNotice(profile)};
@@ -86,6 +148,11 @@ PassResult RunPass(const LoopSettings& settings, SupervisorState& state, Platfor
             continue;
         }
         if (outcome == StartOutcome::Started) {
+            // Keep-alive started the tool again; the first start and the player's are not
+            // counted.
+            if (kind == PassKind::KeepAlive) {
+                state.CountRestart(profile.slot);
+            }
             std::string failure;
             switch (AwaitTool(profile, state, platform, failure)) {
                 case Appearance::Quit:
@@ -124,20 +191,36 @@ std::string IntervalWarningNotice() {
 }
 
 CheckEnd Main::Check() {
-    LoopSettings settings = ReadLoopSettings();
+    SettingsPtr settings = state_.CurrentSettings();
+    std::uint64_t generation = state_.SettingsGeneration();
+    LoopSettings loop = settings->Loop();
     // Told once the first pass is complete, not before it: an open notice holds the loop, and
     // at logon nobody may be there to press OK while the tools wait to be started.
-    bool interval_warning_due = settings.keep_alive && !settings.interval;
-    if (!settings.interval) {
-        settings.interval = kFallbackInterval;
+    bool interval_warning_due = loop.keep_alive && !loop.interval;
+    if (!loop.interval) {
+        loop.interval = kFallbackInterval;
     }
+    EarlyPasses early;
+    std::optional<PassKind> kind = PassKind::First;
+    std::vector<std::uint32_t> ended;
 
-    // With keep-alive on, every pass after the first complete one waits the interval first.
     for (;;) {
-        if (state_.INITIALIZED.load() && !SoftSleep(*settings.interval, state_, platform_)) {
-            return CheckEnd::Quit;
+        // The settings are taken once per pass: a reload meanwhile counts from the next one.
+        if (const std::uint64_t now_generation = state_.SettingsGeneration();
+            now_generation != generation) {
+            generation = now_generation;
+            settings = state_.CurrentSettings();
+            loop = settings->Loop();
+            interval_warning_due = loop.keep_alive && !loop.interval;
+            if (!loop.interval) {
+                loop.interval = kFallbackInterval;
+            }
+            if (*kind != PassKind::Forced) {
+                kind = PassKind::Settings;
+            }
         }
-        PassResult pass = RunPass(settings, state_, platform_);
+        PassResult pass = RunPass(*settings, loop, *kind, ended, state_, platform_);
+        ended.clear();
         switch (pass.end) {
             case PassEnd::Quit:
                 return CheckEnd::Quit;
@@ -147,24 +230,80 @@ CheckEnd Main::Check() {
             case PassEnd::ListingFailed:
                 EndByItself(pass.last_notice);
                 return CheckEnd::ListingFailed;
-            case PassEnd::Again:
+            case PassEnd::Restart:
                 continue;
+            case PassEnd::Again:
+                if (!state_.INITIALIZED.load()) {
+                    continue;
+                }
+                break;
             case PassEnd::Complete:
+                if (loop.keep_alive && interval_warning_due) {
+                    platform_.ShowNotice(IntervalWarningNotice());
+                    interval_warning_due = false;
+                }
                 break;
         }
-        if (!settings.keep_alive) {
+        if (!loop.keep_alive) {
             // One pass, then only what the tray asks for: another pass, or the end.
-            if (!WaitForPassRequest(state_, platform_)) {
-                return CheckEnd::Quit;
-            }
+            kind = WaitForPassRequest(state_, platform_) ? std::optional(PassKind::Forced)
+                                                          : std::nullopt;
+        } else {
+            state_.INITIALIZED.store(true);
+            kind = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
+        }
+        if (!kind) {
+            return CheckEnd::Quit;
+        }
+    }
+}
+
+std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
+                                                 EarlyPasses& early,
+                                                 std::vector<std::uint32_t>& ended) {
+    // A length of zero or less waits one second, so passes never follow each other without a
+    // pause and a quit is always seen.
+    interval = std::max(interval, std::chrono::seconds(1));
+    const std::chrono::milliseconds deadline = platform_.MonotonicTime() + interval;
+    for (;;) {
+        const std::chrono::milliseconds now = platform_.MonotonicTime();
+        if (now >= deadline) {
+            return PassKind::KeepAlive;
+        }
+        platform_.Wait(state_, deadline - now, WakeOn::ExitOrPass);
+        if (state_.EXITED.load()) {
+            return std::nullopt;
+        }
+        if (state_.TakeForce()) {
+            return PassKind::Forced;
+        }
+        if (state_.TakeResume()) {
+            return PassKind::KeepAlive;
+        }
+        if (TakeEarlyPass(platform_.MonotonicTime(), interval, early, ended)) {
+            return PassKind::KeepAlive;
+        }
+    }
+}
+
+bool Main::TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds interval,
+                         EarlyPasses& early, std::vector<std::uint32_t>& ended) {
+    bool due = false;
+    for (const ToolExit& exit : state_.TakeToolExits()) {
+        ended.push_back(exit.pid);
+        // A tool that dies at start, or that ended again soon after its early pass, waits for
+        // the next ordinary pass: whatever the tools do, the loop never starts them in a loop.
+        if (state_.Paused() || exit.lived < kSteadyLifetime) {
             continue;
         }
-        if (interval_warning_due) {
-            platform_.ShowNotice(IntervalWarningNotice());
-            interval_warning_due = false;
+        std::optional<std::chrono::milliseconds>& last = early[static_cast<std::size_t>(exit.slot)];
+        if (last && now - *last < interval) {
+            continue;
         }
-        state_.INITIALIZED.store(true);
+        last = now;
+        due = true;
     }
+    return due;
 }
 
 void Main::EndByItself(std::string_view last_notice) {

@@ -3,10 +3,15 @@
 // order, starting every tool that is not seen running and waiting for it to show before the
 // next; between passes it waits the configured interval, which the tray can cut short.
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "supervision/loop_settings.h"
 #include "supervision/platform.h"
@@ -31,6 +36,14 @@ std::string UnableToStartInLoopNotice(const ToolProfile& profile);
 std::string ProcessListNotice(const ToolProfile& profile, std::string_view failure);
 std::string IntervalWarningNotice();
 
+// Why a pass runs.
+enum class PassKind {
+    First,      // the first one, at start-up
+    KeepAlive,  // the interval is over, a watched tool ended, or keep-alive resumed
+    Forced,     // the player's "Restart all": runs even while keep-alive is paused
+    Settings,   // new settings were put in force
+};
+
 class Main {
   public:
     // `before_last_notice` runs once, on the loop's thread, when supervision ends by itself
@@ -42,12 +55,23 @@ class Main {
     Main(SupervisorState& state, Platform& platform, std::function<void()> before_last_notice = {})
         : state_(state), platform_(platform), before_last_notice_(std::move(before_last_notice)) {}
 
-    // Runs on the main thread until the user quits or supervision cannot go on; reads the
-    // settings loaded under the name "config" once, when it begins.
+    // Runs on the main thread until the user quits or supervision cannot go on; takes the
+    // settings in force at the start of every pass.
     CheckEnd Check();
 
   private:
+    // When each tool last had an early pass, on the platform's clock.
+    using EarlyPasses = std::array<std::optional<std::chrono::milliseconds>, kSlotCount>;
+
     void EndByItself(std::string_view last_notice);
+    // The wait between two passes with keep-alive on: the interval, cut short by the tray or by
+    // a watched tool that ended. Nothing when the user has quit.
+    std::optional<PassKind> WaitBetweenPasses(std::chrono::seconds interval, EarlyPasses& early,
+                                              std::vector<std::uint32_t>& ended);
+    // Takes the reported exits (their processes into `ended`); true when one of them calls for
+    // a pass now.
+    bool TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds interval,
+                       EarlyPasses& early, std::vector<std::uint32_t>& ended);
 
     SupervisorState& state_;
     Platform& platform_;

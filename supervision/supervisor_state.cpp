@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "supervision/settings.h"
+
 namespace supervision {
 
 std::optional<std::string> SupervisorState::ImageName(Slot slot) const {
@@ -28,24 +30,193 @@ void SupervisorState::SetProcessNameList(process::Listing listing) {
     }
 }
 
-void SupervisorState::RequestPass() {
+SettingsPtr SupervisorState::CurrentSettings() {
+    {
+        std::lock_guard lock(mutex_);
+        if (settings_) {
+            return settings_;
+        }
+    }
+    // Read outside the lock: the store is only read here before the settings are first set,
+    // which the program does before its second thread starts.
+    SettingsPtr read = ReadSettings("config");
+    std::lock_guard lock(mutex_);
+    if (!settings_) {
+        settings_ = std::move(read);
+    }
+    return settings_;
+}
+
+void SupervisorState::ReplaceSettings(SettingsPtr settings, bool wake) {
+    SettingsPtr previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(settings_, std::move(settings));
+    }
+    Wake([&] {
+        settings_generation_.fetch_add(1);
+        if (wake) {
+            RESUME.store(true);
+        }
+    });
+    StatusChanged();
+}
+
+std::uint64_t SupervisorState::SettingsGeneration() const {
+    return settings_generation_.load();
+}
+
+std::string SupervisorState::ConfigPath() const {
+    std::lock_guard lock(mutex_);
+    return config_path_;
+}
+
+void SupervisorState::SetConfigPath(std::string path) {
+    std::lock_guard lock(mutex_);
+    config_path_ = std::move(path);
+}
+
+template <typename Change>
+void SupervisorState::Wake(Change&& change) {
     {
         std::lock_guard lock(wake_mutex_);
-        FORCE.store(true);
+        change();
     }
     wake_.notify_all();
+}
+
+void SupervisorState::RequestPass() {
+    Wake([this] { FORCE.store(true); });
 }
 
 void SupervisorState::RequestExit() {
+    Wake([this] { EXITED.store(true); });
+}
+
+void SupervisorState::SetPaused(bool paused) {
+    const bool was = PAUSED.exchange(paused);
+    if (was == paused) {
+        return;
+    }
+    if (!paused) {
+        Wake([this] { RESUME.store(true); });
+    }
+    StatusChanged();
+}
+
+void SupervisorState::BeginOwnAction() {
+    holds_.fetch_add(1);
+    AwaitNoLoopStart();
+}
+
+void SupervisorState::EndOwnAction() {
+    Wake([this] { holds_.fetch_sub(1); });
+}
+
+void SupervisorState::BeginQuit() {
+    QUITTING.store(true);
+    AwaitNoLoopStart();
+}
+
+// The hold is raised before the look at the loop's starts, and the loop counts its start
+// before it looks at the hold: one of the two always sees the other.
+bool SupervisorState::TryBeginLoopStart() {
+    loop_starts_.fetch_add(1);
+    if (StartsHeld()) {
+        EndLoopStart();
+        return false;
+    }
+    return true;
+}
+
+void SupervisorState::EndLoopStart() {
     {
         std::lock_guard lock(wake_mutex_);
-        EXITED.store(true);
+        loop_starts_.fetch_sub(1);
     }
-    wake_.notify_all();
+    starts_done_.notify_all();
+}
+
+void SupervisorState::AwaitNoLoopStart() {
+    std::unique_lock lock(wake_mutex_);
+    starts_done_.wait(lock, [this] { return loop_starts_.load() == 0; });
+}
+
+void SupervisorState::ReportToolExit(ToolExit exit) {
+    {
+        std::lock_guard lock(mutex_);
+        exits_.push_back(exit);
+        running_[static_cast<std::size_t>(exit.slot)] = false;
+    }
+    Wake([this] { exits_pending_.store(true); });
+    StatusChanged();
+}
+
+std::vector<ToolExit> SupervisorState::TakeToolExits() {
+    std::lock_guard lock(mutex_);
+    exits_pending_.store(false);
+    return std::exchange(exits_, {});
+}
+
+void SupervisorState::SetRunning(Slot slot, bool running) {
+    {
+        std::lock_guard lock(mutex_);
+        bool& current = running_[static_cast<std::size_t>(slot)];
+        if (current == running) {
+            return;
+        }
+        current = running;
+    }
+    StatusChanged();
+}
+
+void SupervisorState::CountRestart(Slot slot) {
+    {
+        std::lock_guard lock(mutex_);
+        ++restarts_[static_cast<std::size_t>(slot)];
+    }
+    StatusChanged();
+}
+
+StatusView SupervisorState::Status() {
+    StatusView view;
+    view.settings = CurrentSettings();
+    std::lock_guard lock(mutex_);
+    view.running = running_;
+    view.restarts = restarts_;
+    view.paused = PAUSED.load();
+    return view;
+}
+
+void SupervisorState::SetStatusListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    status_listener_ = std::move(listener);
+}
+
+void SupervisorState::StatusChanged() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = status_listener_;
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 bool SupervisorState::Requested(WakeOn wake_on) const {
-    return EXITED.load() || (wake_on == WakeOn::ExitOrPass && FORCE.load());
+    if (EXITED.load()) {
+        return true;
+    }
+    switch (wake_on) {
+        case WakeOn::Exit:
+            return false;
+        case WakeOn::ExitOrPass:
+            return FORCE.load() || RESUME.load() || exits_pending_.load();
+        case WakeOn::ExitOrFree:
+            return !StartsHeld();
+    }
+    return false;
 }
 
 }  // namespace supervision

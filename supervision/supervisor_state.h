@@ -1,17 +1,22 @@
 #pragma once
 // The state that the supervision loop, the start procedures and the tray actions share. The
-// loop runs on the main thread and the tray on its own, so the image-name slots and the latest
-// listing are read and replaced only as whole values under one lock, readers get copies, and
-// the flags are atomic. No lock is ever held across a notice, a listing, a start or a wait.
+// loop runs on the main thread and the tray on its own (and, on Windows, the exits of the tools
+// are reported from a watching thread), so everything here is read and replaced only as whole
+// values under one lock, readers get copies, and the flags are atomic. No lock is ever held
+// across a notice, a listing, a start or a wait.
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "process/process_services.h"
 
@@ -21,9 +26,30 @@ namespace supervision {
 enum class Slot : std::size_t { GW_LAUNCHER_EXE, GW_TOOLBOX_EXE, OPENTEXMOD_EXE, UMOD_EXE };
 inline constexpr std::size_t kSlotCount = 4;
 
-// What ends a wait early: a quit alone (the short pauses inside a pass, which must leave a
-// restart request for the wait between passes), or a quit or a restart request.
-enum class WakeOn { Exit, ExitOrPass };
+struct Settings;
+using SettingsPtr = std::shared_ptr<const Settings>;
+
+// What ends a wait early:
+//   Exit         a quit alone (the short pauses inside a pass, which leave everything else for
+//                the wait between passes);
+//   ExitOrPass   a quit, a pass asked for (restart all, resume, reload) or a tool that ended;
+//   ExitOrFree   a quit, or the end of every action of the player's that holds the loop's starts.
+enum class WakeOn { Exit, ExitOrPass, ExitOrFree };
+
+// A tool's process that ended by itself, as the watcher saw it: how long it had run.
+struct ToolExit {
+    Slot slot;
+    std::uint32_t pid = 0;
+    std::chrono::milliseconds lived{0};
+};
+
+// What the status line of each tool and the title are made of, at one moment.
+struct StatusView {
+    SettingsPtr settings;
+    std::array<bool, kSlotCount> running{};
+    std::array<int, kSlotCount> restarts{};
+    bool paused = false;
+};
 
 class SupervisorState {
   public:
@@ -36,33 +62,99 @@ class SupervisorState {
     std::optional<process::Listing> ProcessNameList() const;
     void SetProcessNameList(process::Listing listing);
 
+    // --- settings
+    // The settings in force. Before any were set, those of the config loaded under the name
+    // "config" are taken (and kept).
+    SettingsPtr CurrentSettings();
+    // Puts new settings in force, whole; the loop sees them at its next look and, when `wake`,
+    // runs a pass at once.
+    void ReplaceSettings(SettingsPtr settings, bool wake);
+    // Counts the replacements: the loop compares it to know that the settings changed.
+    std::uint64_t SettingsGeneration() const;
+    // Where the settings come from: the config.ini that a reload reads again.
+    std::string ConfigPath() const;
+    void SetConfigPath(std::string path);
+
+    // --- requests from the tray
     // Sets FORCE ("Restart all") and wakes the loop's wait at once; the wait takes it.
     void RequestPass();
     // Sets EXITED (the user has quit) and wakes the loop's wait at once.
     void RequestExit();
     // Takes and clears FORCE in one step, so a request is seen exactly once.
     bool TakeForce() { return FORCE.exchange(false); }
+    // Pauses keep-alive, or resumes it with a pass at once.
+    void SetPaused(bool paused);
+    bool Paused() const { return PAUSED.load(); }
+    bool TakeResume() { return RESUME.exchange(false); }
+
+    // --- the player's own actions that end tools
+    // While one is under way the loop starts nothing: it would start a tool that the action is
+    // about to end, or a second copy beside the one the action starts. Holds nest. Both
+    // return once no start of the loop's is under way any more, so that the action's own
+    // listing sees every tool the loop has started.
+    void BeginOwnAction();
+    void EndOwnAction();
+    bool StartsHeld() const { return holds_.load() > 0 || QUITTING.load(); }
+    // A quit that ends the tools: from now on the loop starts nothing, ever.
+    void BeginQuit();
+    // The loop's side: false, and nothing to end, while starts are held; otherwise a start may
+    // go ahead, and EndLoopStart must follow it.
+    bool TryBeginLoopStart();
+    void EndLoopStart();
+
+    // --- tool exits, reported as they happen
+    void ReportToolExit(ToolExit exit);
+    std::vector<ToolExit> TakeToolExits();
+
+    // --- what the tray shows
+    void SetRunning(Slot slot, bool running);
+    void CountRestart(Slot slot);
+    StatusView Status();
+    // Called after every change of the status, on the thread that made it and without a lock
+    // held; the tray posts itself a message there. Set once, before the threads start.
+    void SetStatusListener(std::function<void()> listener);
 
     // Waits until `length` has passed (nothing: without end) or a request that `wake_on` names
     // is set, whichever comes first; a request set before the call ends it at once. Flags are
     // left as they are: the caller looks at them. Measured on the steady clock.
-    void WaitForRequest(std::optional<std::chrono::seconds> length, WakeOn wake_on);
+    void WaitForRequest(std::optional<std::chrono::milliseconds> length, WakeOn wake_on);
+
+    // True when a request that `wake_on` names is set.
+    bool Requested(WakeOn wake_on) const;
 
     std::atomic<bool> INITIALIZED{false};
     std::atomic<bool> FORCE{false};
     std::atomic<bool> EXITED{false};
+    std::atomic<bool> PAUSED{false};
+    std::atomic<bool> RESUME{false};
+    std::atomic<bool> QUITTING{false};
 
   private:
-    bool Requested(WakeOn wake_on) const;
+    // Sets a flag (or anything else `change` does) under the wake lock and wakes the wait.
+    template <typename Change>
+    void Wake(Change&& change);
+    void StatusChanged();
+    void AwaitNoLoopStart();
 
     // Only for waking the wait: the requests take it briefly so that a request cannot slip in
     // between the waiter's look at the flags and its sleep.
     std::mutex wake_mutex_;
     std::condition_variable wake_;
+    std::atomic<int> holds_{0};
+    std::atomic<int> loop_starts_{0};
+    std::condition_variable starts_done_;
+    std::atomic<bool> exits_pending_{false};
+    std::atomic<std::uint64_t> settings_generation_{0};
 
     mutable std::mutex mutex_;
     std::array<std::optional<std::string>, kSlotCount> image_names_;
     std::optional<process::Listing> process_name_list_;
+    SettingsPtr settings_;
+    std::string config_path_;
+    std::vector<ToolExit> exits_;
+    std::array<bool, kSlotCount> running_{};
+    std::array<int, kSlotCount> restarts_{};
+    std::function<void()> status_listener_;
 };
 
 }  // namespace supervision

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
-#include "libs/configini/configini.h"
-#include "supervision/loop_settings.h"
+#include "supervision/settings.h"
 #include "supervision/start_procedure.h"
 #include "supervision/tool_profile.h"
 
@@ -57,15 +57,20 @@ std::optional<std::string> KnownImageName(const SupervisorState& state, Slot slo
     return name;
 }
 
-// Ends, in supervision order, every tool whose known image name `snapshot` lists.
-void EndListedTools(const process::ProcessSnapshot& snapshot, Platform& platform,
-                    const SupervisorState& state) {
+// Ends, in supervision order, every tool whose known image name `snapshot` lists, and hands
+// back the names it ended.
+std::vector<std::string> EndListedTools(const process::ProcessSnapshot& snapshot,
+                                        Platform& platform, SupervisorState& state) {
+    std::vector<std::string> ended;
     for (const ToolProfile& profile : supervision::kToolProfiles) {
         const std::optional<std::string> name = KnownImageName(state, profile.slot);
         if (name && snapshot.contains(*name)) {
             platform.SilentKillProcess(*name);
+            state.SetRunning(profile.slot, false);
+            ended.push_back(*name);
         }
     }
+    return ended;
 }
 
 // Runs `body`; a failure inside becomes an "ERROR: " notice instead of leaving the action. The
@@ -105,9 +110,41 @@ bool WaitUntilGone(const std::string& name, Platform& platform) {
     }
 }
 
+// Holds the loop's starts while an action of the player's ends and starts tools.
+class OwnAction {
+  public:
+    explicit OwnAction(SupervisorState& state) : state_(state) { state_.BeginOwnAction(); }
+    ~OwnAction() { state_.EndOwnAction(); }
+    OwnAction(const OwnAction&) = delete;
+    OwnAction& operator=(const OwnAction&) = delete;
+
+  private:
+    SupervisorState& state_;
+};
+
+// Watches the tool that a restart has just started, as the loop watches the ones it starts,
+// and shows it running.
+void WatchStarted(const ToolProfile& profile, Platform& platform, SupervisorState& state) {
+    const std::optional<std::string> name = KnownImageName(state, profile.slot);
+    if (!name) {
+        return;
+    }
+    const process::Listing listing = platform.GetRunningProcessNames(*name);
+    const auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
+    if (snapshot == nullptr) {
+        return;
+    }
+    const auto found = snapshot->find(*name);
+    state.SetRunning(profile.slot, found != snapshot->end());
+    if (found != snapshot->end()) {
+        platform.WatchTool(state, profile.slot, *name, found->second);
+    }
+}
+
 void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
                 SupervisorState& state) {
     Guarded(platform, [&] {
+        const OwnAction own(state);
         const ToolProfile& profile = supervision::ProfileOf(label.tool);
         const std::optional<std::string> name = KnownImageName(state, profile.slot);
         if (!name) {
@@ -133,7 +170,11 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
             }
         }
         // The loop's last full listing may still show the tool just ended: decide afresh.
-        supervision::RunStartProcedure(profile, state, platform, supervision::ListingSource::Fresh);
+        if (supervision::RunStartProcedure(profile, state, platform,
+                                           supervision::ListingSource::Fresh) ==
+            supervision::StartOutcome::Started) {
+            WatchStarted(profile, platform, state);
+        }
         if (tray != nullptr) {
             platform.ShowNotice(RestartedNotice(label.name));
         }
@@ -144,13 +185,21 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
 
 void GUI_RestartAll(TrayIcon* tray, Platform& platform, SupervisorState& state) {
     Guarded(platform, [&] {
-        const process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
-        if (const auto* failure = std::get_if<process::ListingFailure>(&listing)) {
-            platform.ShowNotice(ListingFailedNotice(*failure));
-            return;
+        {
+            // The loop starts nothing until every tool has been ended and has gone; then its
+            // pass starts each once more, in order.
+            const OwnAction own(state);
+            const process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
+            if (const auto* failure = std::get_if<process::ListingFailure>(&listing)) {
+                platform.ShowNotice(ListingFailedNotice(*failure));
+                return;
+            }
+            for (const std::string& name :
+                 EndListedTools(std::get<process::ProcessSnapshot>(listing), platform, state)) {
+                WaitUntilGone(name, platform);
+            }
+            state.RequestPass();
         }
-        EndListedTools(std::get<process::ProcessSnapshot>(listing), platform, state);
-        state.RequestPass();
         if (tray != nullptr) {
             platform.ShowNotice("INFO: Restarted all executables.");
         }
@@ -177,11 +226,11 @@ void GUI_DoNothing(TrayIcon* /*tray*/, Platform& /*platform*/, SupervisorState& 
 
 void GUI_OnExit(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
     Guarded(platform, [&] {
-        const configini::SettingValue close_all =
-            configini::value("config", "settings", "close_all_executables_on_exit");
-        if (!supervision::IsOn(close_all)) {
+        if (!state.CurrentSettings()->CloseAllOnExit()) {
             return;
         }
+        // From here on the loop starts nothing, not even a tool it had found gone a moment ago.
+        state.BeginQuit();
         const process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
         if (const auto* failure = std::get_if<process::ListingFailure>(&listing)) {
             platform.ShowNotice(ListingFailedNotice(*failure));

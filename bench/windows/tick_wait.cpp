@@ -9,8 +9,10 @@
 
 namespace supervision {
 
-void SupervisorState::WaitForRequest(std::optional<std::chrono::seconds> length, WakeOn wake_on) {
-    for (std::int64_t left = length ? length->count() : -1; left != 0; --left) {
+void SupervisorState::WaitForRequest(std::optional<std::chrono::milliseconds> length,
+                                     WakeOn wake_on) {
+    const std::int64_t seconds = length ? (length->count() + 999) / 1000 : -1;
+    for (std::int64_t left = seconds; left != 0; --left) {
         if (Requested(wake_on)) {
             return;
         }

@@ -5,9 +5,10 @@
 
 namespace fakes {
 
-void FakePlatform::AddProcess(std::string image_name, std::uint32_t pid) {
+void FakePlatform::AddProcess(std::string image_name, std::uint32_t pid,
+                              std::int64_t started_at) {
     std::lock_guard lock(mutex_);
-    processes_.emplace_back(std::move(image_name), pid);
+    processes_.push_back({std::move(image_name), pid, started_at});
 }
 
 void FakePlatform::FailListings(int count, std::string message) {
@@ -62,9 +63,60 @@ void FakePlatform::At(std::int64_t second, std::function<void()> event) {
 }
 
 void FakePlatform::EndProcess(std::string_view image_name) {
+    EndProcesses([image_name](const Process& process) { return process.image_name == image_name; });
+}
+
+void FakePlatform::SetLifetime(std::string image_name, int seconds) {
     std::lock_guard lock(mutex_);
-    std::erase_if(processes_,
-                  [image_name](const auto& entry) { return entry.first == image_name; });
+    lifetimes_[std::move(image_name)] = seconds;
+}
+
+template <typename Pick>
+void FakePlatform::EndProcesses(Pick&& ends) {
+    std::vector<std::pair<supervision::SupervisorState*, supervision::ToolExit>> reports;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(processes_, [&](const Process& process) {
+            if (!ends(process)) {
+                return false;
+            }
+            for (auto watch = watches_.begin(); watch != watches_.end();) {
+                if (watch->second.pid == process.pid) {
+                    reports.push_back(
+                        {watch->second.state,
+                         {watch->first, process.pid,
+                          std::chrono::seconds(now_ - process.started_at)}});
+                    watch = watches_.erase(watch);
+                } else {
+                    ++watch;
+                }
+            }
+            return true;
+        });
+    }
+    for (const auto& [state, exit] : reports) {
+        state->ReportToolExit(exit);
+    }
+}
+
+std::optional<std::uint32_t> FakePlatform::Watched(supervision::Slot slot) const {
+    std::lock_guard lock(mutex_);
+    const auto watch = watches_.find(slot);
+    if (watch == watches_.end()) {
+        return std::nullopt;
+    }
+    return watch->second.pid;
+}
+
+void FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
+                             std::string_view name, std::uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    watches_[slot] = {&state, std::string(name), pid};
+}
+
+std::chrono::milliseconds FakePlatform::MonotonicTime() {
+    std::lock_guard lock(mutex_);
+    return std::chrono::seconds(now_);
 }
 
 std::int64_t FakePlatform::Now() const {
@@ -82,11 +134,17 @@ void FakePlatform::Log(std::string what) {
 }
 
 void FakePlatform::AddAppearedProcesses() {
-    std::erase_if(pending_, [this](const auto& entry) {
-        if (entry.first > now_) {
+    std::erase_if(pending_, [this](const Pending& entry) {
+        if (entry.appear_at > now_) {
             return false;
         }
-        processes_.emplace_back(entry.second, next_pid_++);
+        processes_.push_back({entry.image_name, entry.pid, entry.appear_at});
+        if (auto lifetime = lifetimes_.find(entry.image_name); lifetime != lifetimes_.end()) {
+            const std::uint32_t pid = entry.pid;
+            events_.emplace(entry.appear_at + lifetime->second, [this, pid] {
+                EndProcesses([pid](const Process& process) { return process.pid == pid; });
+            });
+        }
         return true;
     });
 }
@@ -142,8 +200,8 @@ process::Listing FakePlatform::GetRunningProcessNames(std::optional<std::string_
     }
     Log(what);
     process::ProcessSnapshot snapshot;
-    for (const auto& [image_name, pid] : processes_) {
-        process::RecordProcess(snapshot, image_name, pid, name);
+    for (const Process& process : processes_) {
+        process::RecordProcess(snapshot, process.image_name, process.pid, name);
     }
     return snapshot;
 }
@@ -159,7 +217,7 @@ process::StartResult FakePlatform::StartProgram(std::string_view folder, std::st
         return process::StartFailure{"not a program"};
     }
     if (started_programs_appear_ && !never_appear_.contains(name)) {
-        pending_.emplace_back(now_ + appear_after_, std::string(name));
+        pending_.push_back({now_ + appear_after_, std::string(name), next_pid_++});
         AddAppearedProcesses();
     }
     return std::nullopt;
@@ -169,8 +227,11 @@ void FakePlatform::SilentKillProcess(std::string_view exe) {
     std::lock_guard lock(mutex_);
     kills_.emplace_back(exe);
     Log("kill " + std::string(exe));
-    std::erase_if(processes_, [exe](const auto& entry) { return entry.first == exe; });
-    std::erase_if(pending_, [exe](const auto& entry) { return entry.second == exe; });
+    // As the real platform: the watch goes before the kill, so an exit we caused is never
+    // reported.
+    std::erase_if(watches_, [exe](const auto& watch) { return watch.second.image_name == exe; });
+    std::erase_if(processes_, [exe](const Process& process) { return process.image_name == exe; });
+    std::erase_if(pending_, [exe](const Pending& entry) { return entry.image_name == exe; });
 }
 
 bool FakePlatform::IsDirectory(std::string_view path) {
@@ -191,17 +252,18 @@ void FakePlatform::Sleep(int seconds) {
 }
 
 void FakePlatform::Wait(supervision::SupervisorState& state,
-                        std::optional<std::chrono::seconds> length, supervision::WakeOn wake_on) {
-    auto requested = [&] {
-        return state.EXITED.load() ||
-               (wake_on == supervision::WakeOn::ExitOrPass && state.FORCE.load());
-    };
+                        std::optional<std::chrono::milliseconds> length,
+                        supervision::WakeOn wake_on) {
+    auto requested = [&] { return state.Requested(wake_on); };
     std::optional<std::int64_t> end;
     {
         std::lock_guard lock(mutex_);
-        Log(length ? "wait " + std::to_string(length->count()) + "s" : "wait until request");
-        if (length) {
-            end = now_ + length->count();
+        // Virtual time moves in whole seconds.
+        const std::optional<std::int64_t> seconds =
+            length ? std::optional((length->count() + 999) / 1000) : std::nullopt;
+        Log(seconds ? "wait " + std::to_string(*seconds) + "s" : "wait until request");
+        if (seconds) {
+            end = now_ + *seconds;
         }
     }
     if (requested()) {

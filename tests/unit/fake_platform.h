@@ -33,7 +33,11 @@ struct StartCall {
 class FakePlatform final : public supervision::Platform {
   public:
     // --- the scripted world
-    void AddProcess(std::string image_name, std::uint32_t pid);
+    // A process that runs from virtual second `started_at` on (by default long before the
+    // test begins, so that its end counts as the end of a steady tool).
+    void AddProcess(std::string image_name, std::uint32_t pid,
+                    std::int64_t started_at = kLongAgo);
+    static constexpr std::int64_t kLongAgo = -3600;
     // The next `count` listings, full or narrow, fail with `message`.
     void FailListings(int count, std::string message);
     // The next narrow listing of `image_name` fails with `message`.
@@ -52,8 +56,11 @@ class FakePlatform final : public supervision::Platform {
     // Runs `event` when virtual time reaches `second`; a wait that passes it stops there
     // first. Events run on the waiting thread without the fake's lock held.
     void At(std::int64_t second, std::function<void()> event);
-    // Removes every process of that image name, as if the user had closed it.
+    // Removes every process of that image name, as if the user had closed it; a watched one
+    // is reported to the state that watches it.
     void EndProcess(std::string_view image_name);
+    // Programs of this image name end by themselves `seconds` after they show up.
+    void SetLifetime(std::string image_name, int seconds);
 
     // --- what happened
     std::vector<std::string> Notices() const;
@@ -63,6 +70,8 @@ class FakePlatform final : public supervision::Platform {
     int SleptSeconds() const;
     std::int64_t Now() const;
     std::vector<std::string> Timeline() const;
+    // The process id that the slot's watch holds, if any.
+    std::optional<std::uint32_t> Watched(supervision::Slot slot) const;
 
     // --- the platform
     void ShowNotice(std::string_view text) override;
@@ -74,22 +83,46 @@ class FakePlatform final : public supervision::Platform {
     void Sleep(int seconds) override;
     // Fails the test (by throwing) when asked to wait without end while nothing is scheduled
     // that could end the wait: the real program would hang there.
-    void Wait(supervision::SupervisorState& state, std::optional<std::chrono::seconds> length,
+    void Wait(supervision::SupervisorState& state, std::optional<std::chrono::milliseconds> length,
               supervision::WakeOn wake_on) override;
+    std::chrono::milliseconds MonotonicTime() override;
+    void WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
+                   std::string_view name, std::uint32_t pid) override;
 
   private:
+    struct Process {
+        std::string image_name;
+        std::uint32_t pid;
+        std::int64_t started_at;
+    };
+    struct Pending {
+        std::int64_t appear_at;
+        std::string image_name;
+        std::uint32_t pid;
+    };
+    struct Watch {
+        supervision::SupervisorState* state;
+        std::string image_name;
+        std::uint32_t pid;
+    };
+
     void Log(std::string what);   // with the lock held
     void AddAppearedProcesses();  // with the lock held
+    // Removes the processes that `ends` picks and reports the watched ones.
+    template <typename Pick>
+    void EndProcesses(Pick&& ends);
 
     std::int64_t now_ = 0;
     std::multimap<std::int64_t, std::function<void()>> events_;
     int appear_after_ = 0;
     std::set<std::string, std::less<>> never_appear_;
-    std::vector<std::pair<std::int64_t, std::string>> pending_;  // appear at, image name
+    std::vector<Pending> pending_;
+    std::map<std::string, int, std::less<>> lifetimes_;
+    std::map<supervision::Slot, Watch> watches_;
     std::vector<std::string> timeline_;
 
     mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, std::uint32_t>> processes_;
+    std::vector<Process> processes_;
     std::uint32_t next_pid_ = 5000;
     int failing_listings_ = 0;
     std::string listing_failure_;

@@ -152,7 +152,7 @@ const LoopCase kLoopCases[] = {
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
                   "0 list uMod.exe", "0 wait 10s", "10 list", "10 wait 10s"}},
-    {.behaviour = "a tool that the user closes is started again on the next pass",
+    {.behaviour = "a steady tool that ends is started again at once, and the interval starts anew",
      .config = Config("interval = 60\n"),
      .script =
          [](FakePlatform& p, SupervisorState& s) {
@@ -160,8 +160,80 @@ const LoopCase kLoopCases[] = {
              Quit(p, s, 130);
          },
      .timeline = Concat({StartAllAt(0),
-                         {"0 wait 60s", "60 list", "60 start TexMod.exe", "60 list TexMod.exe",
-                          "60 wait 60s", "120 list", "120 wait 60s"}})},
+                         {"0 wait 60s", "20 list", "20 start TexMod.exe", "20 list TexMod.exe",
+                          "20 wait 60s", "80 list", "80 wait 60s"}})},
+    {.behaviour = "a tool that ends again within the interval of its early pass waits for the "
+                  "ordinary pass",
+     .config = Config("interval = 60\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(20, [&p] { p.EndProcess("TexMod.exe"); });
+             p.At(40, [&p] { p.EndProcess("TexMod.exe"); });
+             Quit(p, s, 130);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 60s", "20 list", "20 start TexMod.exe", "20 list TexMod.exe",
+                          "20 wait 60s", "40 wait 40s", "80 list", "80 start TexMod.exe",
+                          "80 list TexMod.exe", "80 wait 60s"}})},
+    {.behaviour = "once the interval since its early pass is over, a tool gets another",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(20, [&p] { p.EndProcess("uMod.exe"); });
+             p.At(65, [&p] { p.EndProcess("uMod.exe"); });
+             Quit(p, s, 70);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
+                          "20 wait 30s", "50 list", "50 wait 30s", "65 list",
+                          "65 start uMod.exe", "65 list uMod.exe", "65 wait 30s"}})},
+    {.behaviour = "a tool that ends less than ten seconds after its start waits for the "
+                  "ordinary pass",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.SetLifetime("Toolbox.exe", 9);
+             Quit(p, s, 50);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "9 wait 21s", "30 list", "30 start Toolbox.exe",
+                          "30 list Toolbox.exe", "30 wait 30s", "39 wait 21s"}})},
+    {.behaviour = "each tool has its own early pass: two steady tools that end in turn",
+     .config = Config("interval = 60\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(10, [&p] { p.EndProcess("Launcher.exe"); });
+             p.At(15, [&p] { p.EndProcess("Toolbox.exe"); });
+             Quit(p, s, 20);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 60s", "10 list", "10 start Launcher.exe",
+                          "10 list Launcher.exe", "10 wait 60s", "15 list",
+                          "15 start Toolbox.exe", "15 list Toolbox.exe", "15 wait 60s"}})},
+    {.behaviour = "paused: a tool that ends stays down and passes only look; resuming starts it",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(5, [&s] { s.SetPaused(true); });
+             p.At(10, [&p] { p.EndProcess("TexMod.exe"); });
+             p.At(45, [&s] { s.SetPaused(false); });
+             Quit(p, s, 50);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "10 wait 20s", "30 list", "30 wait 30s", "45 list",
+                          "45 start TexMod.exe", "45 list TexMod.exe", "45 wait 30s"}})},
+    {.behaviour = "paused: \"Restart all\" still starts what is down",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(1, [&s] { s.SetPaused(true); });
+             p.At(10, [&p] { p.EndProcess("TexMod.exe"); });
+             p.At(12, [&s] { s.RequestPass(); });
+             Quit(p, s, 20);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "10 wait 20s", "12 list", "12 start TexMod.exe",
+                          "12 list TexMod.exe", "12 wait 30s"}})},
     {.behaviour = "keep-alive off: one pass, then a pass only when one is requested",
      .config = Config("interval = 5\nactive = False\n"),
      .script =
@@ -171,8 +243,9 @@ const LoopCase kLoopCases[] = {
              Quit(p, s, 200);
          },
      .timeline = Concat({StartAllAt(0),
-                         {"0 wait until request", "100 list", "100 start Launcher.exe",
-                          "100 list Launcher.exe", "100 wait until request"}}),
+                         {"0 wait until request", "50 wait until request", "100 list",
+                          "100 start Launcher.exe", "100 list Launcher.exe",
+                          "100 wait until request"}}),
      .initialized = false},
     {.behaviour = "keep-alive off as the number zero",
      .config = Config("active = 0.0\n"),
@@ -237,7 +310,7 @@ const LoopCase kLoopCases[] = {
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
                   "0 list uMod.exe", "0 wait 30s"}},
-    {.behaviour = "workaround: uMod is ended, then the launcher starts after a full wait",
+    {.behaviour = "workaround: uMod is ended at once, then the launcher starts after a full wait",
      .config = Config("interval = 10\n", "umod_cant_start_gwlauncher_workaround = True\n"),
      .script =
          [](FakePlatform& p, SupervisorState& s) {
@@ -246,10 +319,10 @@ const LoopCase kLoopCases[] = {
              Quit(p, s, 35);
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
-                  "0 list uMod.exe", "0 wait 10s", "10 list", "10 wait 10s", "20 list",
-                  "20 kill uMod.exe", "20 wait 1s", "21 wait 10s", "31 list",
-                  "31 start Launcher.exe", "31 list Launcher.exe", "31 start uMod.exe",
-                  "31 list uMod.exe", "31 wait 10s"}},
+                  "0 list uMod.exe", "0 wait 10s", "10 list", "10 wait 10s", "15 list",
+                  "15 kill uMod.exe", "15 wait 1s", "16 wait 10s", "26 list",
+                  "26 start Launcher.exe", "26 list Launcher.exe", "26 start uMod.exe",
+                  "26 list uMod.exe", "26 wait 10s"}},
     {.behaviour = "workaround cannot apply in the first pass: uMod's name is not known yet",
      .config = Config("interval = 10\n", "umod_cant_start_gwlauncher_workaround = 1\n"),
      .script =
@@ -269,8 +342,8 @@ const LoopCase kLoopCases[] = {
              Quit(p, s, 15);
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
-                  "0 list uMod.exe", "0 wait 10s", "10 list", "10 start Launcher.exe",
-                  "10 list Launcher.exe", "10 wait 10s"}},
+                  "0 list uMod.exe", "0 wait 10s", "5 list", "5 start Launcher.exe",
+                  "5 list Launcher.exe", "5 wait 10s"}},
     {.behaviour = "a failed full listing: no notice, one second, then a new pass",
      .config = Config("interval = 10\n"),
      .script =

@@ -1,0 +1,39 @@
+#include "supervision/settings.h"
+
+#include "supervision/tool_profile.h"
+
+namespace supervision {
+
+LoopSettings Settings::Loop() const {
+    LoopSettings loop;
+    loop.keep_alive = !EqualsFalse(active);
+    loop.interval = IntervalSeconds(interval);
+    loop.umod_workaround = IsOn(umod_workaround);
+    return loop;
+}
+
+bool Settings::ToolOff(Slot slot) const {
+    const configini::SettingValue& path = paths[static_cast<std::size_t>(slot)];
+    if (path.IsNone()) {
+        return true;
+    }
+    const std::string* text = path.AsText();
+    return text != nullptr && text->empty();
+}
+
+SettingsPtr ReadSettings(std::string_view config_name) {
+    auto settings = std::make_shared<Settings>();
+    for (const ToolProfile& profile : kToolProfiles) {
+        settings->paths[static_cast<std::size_t>(profile.slot)] =
+            configini::value(config_name, "path", profile.key);
+    }
+    settings->active = configini::value(config_name, "keepalive", "active");
+    settings->interval = configini::value(config_name, "keepalive", "interval");
+    settings->umod_workaround =
+        configini::value(config_name, "settings", "umod_cant_start_gwlauncher_workaround");
+    settings->close_all_on_exit =
+        configini::value(config_name, "settings", "close_all_executables_on_exit");
+    return settings;
+}
+
+}  // namespace supervision

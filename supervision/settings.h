@@ -1,0 +1,37 @@
+#pragma once
+// The settings in force: the eight options of config.ini that the program reads, taken out of
+// the settings store in one go. The loop and the tray share one immutable value of it; a reload
+// from the tray builds a new one and replaces the old whole, so nobody ever sees half of each.
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "libs/configini/configini.h"
+#include "supervision/loop_settings.h"
+#include "supervision/supervisor_state.h"
+
+namespace supervision {
+
+struct Settings {
+    // [path], by slot: gwlauncher, gwtoolbox, opentexmod, umod.
+    std::array<configini::SettingValue, kSlotCount> paths;
+    configini::SettingValue active;                // [keepalive]
+    configini::SettingValue interval;              // [keepalive]
+    configini::SettingValue umod_workaround;       // [settings]
+    configini::SettingValue close_all_on_exit;     // [settings]
+
+    // How the loop judges the [keepalive] and workaround options.
+    LoopSettings Loop() const;
+    // Switched off in the status: the path is '' or its entry is missing.
+    bool ToolOff(Slot slot) const;
+    bool CloseAllOnExit() const { return IsOn(close_all_on_exit); }
+};
+
+using SettingsPtr = std::shared_ptr<const Settings>;
+
+// Copies the eight options of the config loaded under `config_name`; a missing one is the empty
+// value, as the store hands it out.
+SettingsPtr ReadSettings(std::string_view config_name);
+
+}  // namespace supervision
