@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "info.h"
 #include "notice.h"
@@ -15,6 +16,15 @@
 #include "supervision/supervisor.h"
 #include "supervision/supervisor_state.h"
 #include "tray/tray_icon.h"
+
+namespace {
+
+constexpr std::string_view kNoTrayNotice =
+    "ERROR: Unable to create the tray icon and its menu.\n"
+    "Without them Tarrowind could not be quit or told anything, so it ends; the tools keep "
+    "running.\nExiting...";
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
@@ -46,13 +56,20 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // the tray thread may still hold them while this thread returns and the process ends.
     auto& state = *new supervision::SupervisorState;
     auto& platform = *new supervision::Win32Platform;
+    // The settings in force, taken out of the store while this is the only thread.
+    state.SetConfigPath(shell::ConfigPath(info.here));
+    state.CurrentSettings();
 
     // ---- Tray start: build the tray and start it on its own thread here; it returns at once.
     // The icon comes from img\trayicon.ico in the home folder, or from the exe when that file is
-    // missing; the hover text is the notice title.
-    const std::unique_ptr<tray::TrayIcon> tray_icon = tray::CreateTrayIcon(
-        {info.here + "/img/trayicon.ico", std::string(shell::kNoticeTitle)}, platform, state);
-    tray_icon->Start();
+    // missing; the hover text is the status. Without a tray the user could neither quit nor
+    // restart anything: the program says so and ends, and leaves the tools as they are.
+    const std::unique_ptr<tray::TrayIcon> tray_icon =
+        tray::CreateTrayIcon({info.here + "/img/trayicon.ico"}, platform, state);
+    if (!tray_icon->Start()) {
+        shell::ShowNotice(kNoTrayNotice);
+        return 0;
+    }
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while

@@ -33,7 +33,17 @@ process::StartResult Win32Platform::StartProgram(std::string_view folder, std::s
     return process::StartProgram(folder, name);
 }
 
+void Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,
+                              std::uint32_t pid) {
+    watcher_.Watch(static_cast<std::size_t>(slot), name, pid,
+                   [&state, slot](std::uint32_t ended, std::chrono::milliseconds lived) {
+                       state.ReportToolExit({slot, ended, lived});
+                   });
+}
+
 void Win32Platform::SilentKillProcess(std::string_view exe) {
+    // Before the kill: its exit is ours, not one to start the tool again for.
+    watcher_.ForgetName(exe);
     process::SilentKillProcess(exe);
 }
 

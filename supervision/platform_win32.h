@@ -2,12 +2,15 @@
 // The platform of the real program: notices as message boxes, processes through the Win32
 // process services, files through wide-text attribute queries.
 
+#include "process/exit_watcher_win32.h"
 #include "supervision/platform.h"
 
 namespace supervision {
 
 class Win32Platform final : public Platform {
   public:
+    void WatchTool(SupervisorState& state, Slot slot, std::string_view name,
+                   std::uint32_t pid) override;
     void ShowNotice(std::string_view text) override;
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
     process::StartResult StartProgram(std::string_view folder, std::string_view name) override;
@@ -15,6 +18,9 @@ class Win32Platform final : public Platform {
     bool IsDirectory(std::string_view path) override;
     bool Exists(std::string_view path) override;
     void Sleep(int seconds) override;
+
+  private:
+    process::ExitWatcher watcher_;
 };
 
 }  // namespace supervision

@@ -91,6 +91,18 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     return StartOutcome::Started;
 }
 
+void TakeImageNames(const Settings& settings, SupervisorState& state) {
+    for (const ToolProfile& profile : kToolProfiles) {
+        const std::string* path = settings.paths[static_cast<std::size_t>(profile.slot)].AsText();
+        if (path == nullptr) {
+            continue;
+        }
+        if (std::optional<PathParts> parts = SplitPathExe(*path)) {
+            state.SetImageName(profile.slot, parts->image_name);
+        }
+    }
+}
+
 StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform) {
     return RunStartProcedure(ProfileOf(Tool::GwLauncher), state, platform);
 }

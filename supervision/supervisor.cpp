@@ -103,6 +103,9 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
     if (state.StartsHeld()) {
         return AfterHold(state, platform);
     }
+    if (kind == PassKind::Settings) {
+        TakeImageNames(settings, state);
+    }
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
     auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot != nullptr) {

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/startup.h"
 #include "supervision/settings.h"
 #include "supervision/start_procedure.h"
 #include "supervision/tool_profile.h"
@@ -41,6 +42,10 @@ std::string NotSpecifiedNotice(std::string_view name) {
 
 std::string RestartedNotice(std::string_view name) {
     return "INFO: Restarted " + std::string(name) + ".";
+}
+
+std::string OpenFailedNotice(std::string_view path, std::string_view failure) {
+    return "WARNING: Unable to open '" + std::string(path) + "'.\n" + std::string(failure) + ".";
 }
 
 std::string NotEndedNotice(std::string_view name) {
@@ -240,6 +245,40 @@ void GUI_OnExit(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) 
     });
     // Whatever happened above, the user asked to quit.
     state.RequestExit();
+}
+
+void GUI_TogglePause(TrayIcon* /*tray*/, Platform& /*platform*/, SupervisorState& state) {
+    state.SetPaused(!state.Paused());
+}
+
+void GUI_ToggleStartWithWindows(TrayIcon* /*tray*/, Platform& platform, SupervisorState& /*state*/) {
+    Guarded(platform, [&] {
+        if (const std::optional<std::string> failure =
+                platform.SetStartWithWindows(!platform.StartsWithWindows())) {
+            platform.ShowNotice("WARNING: " + *failure);
+        }
+    });
+}
+
+void GUI_OpenConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
+    Guarded(platform, [&] {
+        const std::string path = state.ConfigPath();
+        if (const std::optional<std::string> failure = platform.OpenWithEditor(path)) {
+            platform.ShowNotice(OpenFailedNotice(path, *failure));
+        }
+    });
+}
+
+void GUI_ReloadConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
+    Guarded(platform, [&] {
+        if (const std::optional<std::string> notice = shell::ReloadConfig(state.ConfigPath())) {
+            platform.ShowNotice(*notice);
+            return;
+        }
+        // The whole file has loaded: only now does anything that the program uses change.
+        state.ReplaceSettings(supervision::ReadSettings(shell::kConfigName), !state.Paused());
+        platform.ShowNotice("INFO: Settings reloaded from 'config.ini'.");
+    });
 }
 
 void OnSessionEnd(SupervisorState& state) {

@@ -32,6 +32,26 @@ void GUI_RestartUMod(TrayIcon* tray, supervision::Platform& platform,
 void GUI_DoNothing(TrayIcon* tray, supervision::Platform& platform,
                    supervision::SupervisorState& state);
 
+// Pauses keep-alive (passes start nothing until it resumes), or resumes it with a pass at
+// once. No notice: the check mark and the status say it.
+void GUI_TogglePause(TrayIcon* tray, supervision::Platform& platform,
+                     supervision::SupervisorState& state);
+
+// Makes a shortcut to the program in the user's Startup folder, or removes every one. No
+// notice on success; a failure is told in a "WARNING: " notice that names the folder.
+void GUI_ToggleStartWithWindows(TrayIcon* tray, supervision::Platform& platform,
+                                supervision::SupervisorState& state);
+
+// Opens config.ini in the player's editor, without waiting for it.
+void GUI_OpenConfig(TrayIcon* tray, supervision::Platform& platform,
+                    supervision::SupervisorState& state);
+
+// Reads config.ini again by the start-up rules. Loaded: the new settings are in force at once
+// and the loop runs a pass (unless keep-alive is paused); not loaded: the settings in use are
+// kept. Either way a notice says which.
+void GUI_ReloadConfig(TrayIcon* tray, supervision::Platform& platform,
+                      supervision::SupervisorState& state);
+
 // The quit entry: ends the tools first when close_all_executables_on_exit is on, then tells
 // the loop to end. The loop is told even when ending the tools failed, so that a quit always
 // ends the program.

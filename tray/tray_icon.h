@@ -26,11 +26,11 @@ class TrayIcon {
 };
 
 struct TrayIconOptions {
-    std::string icon_path;   // the .ico file; the icon built into the exe stands in for it
-    std::string hover_text;  // the tooltip
+    std::string icon_path;  // the .ico file; the icon built into the exe stands in for it
 };
 
-// Windows only. The actions get `platform` and `state`, which must outlive the tray.
+// Windows only. The actions get `platform` and `state`, which must outlive the tray. The hover
+// text and the hidden window's text follow the status that `state` holds.
 std::unique_ptr<TrayIcon> CreateTrayIcon(TrayIconOptions options, supervision::Platform& platform,
                                          supervision::SupervisorState& state);
 

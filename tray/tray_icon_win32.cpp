@@ -9,11 +9,14 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "resource_ids.h"
+#include "tray/greyed_icon_win32.h"
+#include "tray/status_text.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
@@ -29,6 +32,8 @@ constexpr UINT kIconId = 1;
 constexpr UINT kCallbackMessage = WM_APP + 1;
 // Sent by Stop() from another thread: end the message loop.
 constexpr UINT kStopMessage = WM_APP + 2;
+// Posted by the shared state when what the status shows has changed.
+constexpr UINT kStatusMessage = WM_APP + 3;
 constexpr UINT_PTR kRetryTimer = 1;
 // Explorer may not be up yet at logon: a failed add is tried again this often.
 constexpr UINT kRetryMilliseconds = 2000;
@@ -106,6 +111,19 @@ OwnedIcon LoadTrayIcon(HWND window, const std::string& path) {
         GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TARROWIND), IMAGE_ICON, cx, cy, 0)));
 }
 
+// Marks the checkable entries as they stand now: asked when the menu opens, never cached.
+void UpdateChecks(HMENU menu, supervision::Platform& platform,
+                  supervision::SupervisorState& state) {
+    for (const MenuEntry& entry : MenuEntries()) {
+        if (entry.checked == nullptr) {
+            continue;
+        }
+        const bool checked = entry.checked(platform, state);
+        CheckMenuItem(menu, static_cast<UINT>(entry.id),
+                      MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
 OwnedMenu BuildMenu() {
     OwnedMenu menu(CreatePopupMenu());
     if (menu.get() == nullptr) {
@@ -165,9 +183,23 @@ class Win32TrayIcon final : public TrayIcon {
                 return;
             }
             icon_ = LoadTrayIcon(window_.get(), options_.icon_path);
+            paused_icon_ = OwnedIcon(GreyedIcon(icon_.get(),
+                                                SmallIconSize(window_.get(), SM_CXSMICON),
+                                                SmallIconSize(window_.get(), SM_CYSMICON)));
             menu_ = BuildMenu();
-            AddIcon();
             window_for_stop_.store(window_.get());
+            // From now on every change of the status reaches this thread as one message; a
+            // burst of changes costs one redraw. The listener holds only what it posts with,
+            // never the tray itself, which another thread may be destroying meanwhile.
+            status_post_->window.store(window_.get());
+            state_.SetStatusListener([post = status_post_] {
+                const HWND window = post->window.load();
+                if (window != nullptr && !post->pending.exchange(true)) {
+                    PostMessageW(window, kStatusMessage, 0, 0);
+                }
+            });
+            RefreshStatus();
+            AddIcon();
             ready.set_value(true);
             signalled = true;
             RunMessageLoop();
@@ -180,10 +212,13 @@ class Win32TrayIcon final : public TrayIcon {
         } catch (...) {
         }
         window_for_stop_.store(nullptr);
+        status_post_->window.store(nullptr);
+        state_.SetStatusListener({});
         RemoveIcon();
         window_.Reset();
         menu_.Reset();
         icon_.Reset();
+        paused_icon_.Reset();
     }
 
     bool CreateTrayWindow() {
@@ -226,14 +261,44 @@ class Win32TrayIcon final : public TrayIcon {
         return data;
     }
 
+    // The icon as the status wants it: greyed while keep-alive is paused.
+    HICON CurrentIcon() const {
+        return paused_ && paused_icon_.get() != nullptr ? paused_icon_.get() : icon_.get();
+    }
+
+    // Takes the status anew: the window's text (for scripts), the hover text and the icon.
+    void RefreshStatus() {
+        status_post_->pending.store(false);
+        const supervision::StatusView status = state_.Status();
+        const std::wstring text = ToWide(StatusText(status));
+        if (text != window_text_) {
+            SetWindowTextW(window_.get(), text.c_str());
+            window_text_ = text;
+        }
+        const std::wstring tip = ToWide(TooltipText(status));
+        const bool icon_changed = paused_ != status.paused;
+        paused_ = status.paused;
+        if (tip == tip_ && !icon_changed) {
+            return;
+        }
+        tip_ = tip;
+        if (!added_) {
+            return;
+        }
+        NOTIFYICONDATAW data = IconData();
+        data.uFlags = NIF_TIP | NIF_SHOWTIP | NIF_ICON;
+        data.hIcon = CurrentIcon();
+        wcsncpy_s(data.szTip, tip_.c_str(), _TRUNCATE);
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+
     // Adds the icon; when the taskbar is not there to take it, tries again on a timer.
     void AddIcon() {
         NOTIFYICONDATAW data = IconData();
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
         data.uCallbackMessage = kCallbackMessage;
-        data.hIcon = icon_.get();
-        const std::wstring tip = ToWide(options_.hover_text);
-        wcsncpy_s(data.szTip, tip.c_str(), _TRUNCATE);
+        data.hIcon = CurrentIcon();
+        wcsncpy_s(data.szTip, tip_.c_str(), _TRUNCATE);
         // After an Explorer restart the old icon is gone; a stale one would make the add fail.
         Shell_NotifyIconW(NIM_DELETE, &data);
         added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
@@ -259,6 +324,7 @@ class Win32TrayIcon final : public TrayIcon {
         if (menu_.get() == nullptr) {
             return;
         }
+        UpdateChecks(menu_.get(), platform_, state_);
         // Without the foreground the menu would not close when the user clicks elsewhere, and
         // without the WM_NULL after it, the next opening would close at once.
         SetForegroundWindow(window_.get());
@@ -317,6 +383,9 @@ class Win32TrayIcon final : public TrayIcon {
             case kStopMessage:
                 PostQuitMessage(0);
                 return 0;
+            case kStatusMessage:
+                RefreshStatus();
+                return 0;
             default:
                 return DefWindowProcW(window_.get(), message, wparam, lparam);
         }
@@ -348,11 +417,21 @@ class Win32TrayIcon final : public TrayIcon {
     // Touched by the tray thread only.
     OwnedWindow window_;
     OwnedIcon icon_;
+    OwnedIcon paused_icon_;
     OwnedMenu menu_;
+    std::wstring window_text_;
+    std::wstring tip_;
+    bool paused_ = false;
     UINT taskbar_created_ = 0;
     bool added_ = false;
     // The window as Stop() on another thread may post to it; empty once the loop has ended.
     std::atomic<HWND> window_for_stop_{nullptr};
+    // Where a change of the status is posted, and whether a message is on its way already.
+    struct StatusPost {
+        std::atomic<HWND> window{nullptr};
+        std::atomic<bool> pending{false};
+    };
+    std::shared_ptr<StatusPost> status_post_ = std::make_shared<StatusPost>();
 };
 
 }  // namespace

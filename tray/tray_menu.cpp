@@ -4,8 +4,20 @@
 
 namespace tray {
 
-const std::array<MenuEntry, 8>& MenuEntries() {
-    static const std::array<MenuEntry, 8> entries{{
+namespace {
+
+bool IsPaused(supervision::Platform& /*platform*/, supervision::SupervisorState& state) {
+    return state.Paused();
+}
+
+bool StartsWithWindows(supervision::Platform& platform, supervision::SupervisorState& /*state*/) {
+    return platform.StartsWithWindows();
+}
+
+}  // namespace
+
+const std::array<MenuEntry, 12>& MenuEntries() {
+    static const std::array<MenuEntry, 12> entries{{
         {1, "Restart all", &GUI_RestartAll},
         {2, kDashRow, &GUI_DoNothing},
         {3, "Restart GW Launcher", &GUI_RestartGWLauncher},
@@ -13,6 +25,11 @@ const std::array<MenuEntry, 8>& MenuEntries() {
         {5, "Restart OpenTexmod", &GUI_RestartOpenTexmod},
         {6, "Restart uMod", &GUI_RestartUMod},
         {7, kDashRow, &GUI_DoNothing},
+        {kPauseId, "Pause keep-alive", &GUI_TogglePause, &IsPaused},
+        {kStartWithWindowsId, "Start with Windows", &GUI_ToggleStartWithWindows,
+         &StartsWithWindows},
+        {kOpenConfigId, "Open config.ini", &GUI_OpenConfig},
+        {kReloadConfigId, "Reload config.ini", &GUI_ReloadConfig},
         {kQuitId, kQuitLabel, &GUI_OnExit},
     }};
     return entries;

@@ -14,11 +14,14 @@
 namespace tray {
 
 using Action = void (*)(TrayIcon*, supervision::Platform&, supervision::SupervisorState&);
+// Whether a checkable entry shows its check mark, asked each time the menu opens.
+using Checked = bool (*)(supervision::Platform&, supervision::SupervisorState&);
 
 struct MenuEntry {
     int id;
     std::string_view label;  // UTF-8
     Action action;
+    Checked checked = nullptr;  // nothing: not a checkable entry
 };
 
 // Thirteen em dashes (U+2014): an ordinary entry that does nothing, not a separator.
@@ -27,9 +30,14 @@ inline constexpr std::string_view kDashRow =
 
 inline constexpr int kQuitId = 8;
 inline constexpr std::string_view kQuitLabel = "Quit";
+inline constexpr int kPauseId = 9;
+inline constexpr int kStartWithWindowsId = 10;
+inline constexpr int kOpenConfigId = 11;
+inline constexpr int kReloadConfigId = 12;
 
-// The seven entries, then "Quit", in the order the menu shows them.
-const std::array<MenuEntry, 8>& MenuEntries();
+// The seven restart entries and rows, the four later entries (9 to 12), then "Quit", in the
+// order the menu shows them.
+const std::array<MenuEntry, 12>& MenuEntries();
 
 // The entry of a command identifier, or nothing for an unknown one.
 std::optional<MenuEntry> EntryOf(int id);

@@ -126,7 +126,7 @@ void QuitAndWait(const Running& running) {
     EXPECT_TRUE(running.child.WaitForExit().has_value()) << "the program did not end on Quit";
 }
 
-TEST(Tray, TheIconOpensTheRealMenuWithItsEightEntriesInOrder) {
+TEST(Tray, TheIconOpensTheRealMenuWithItsEntriesInOrder) {
     TrayHome home(Settings{});
     const Running running = StartProgram(home);
     ASSERT_NE(running.tray, nullptr);
@@ -145,6 +145,10 @@ TEST(Tray, TheIconOpensTheRealMenuWithItsEightEntriesInOrder) {
                                                "Restart OpenTexmod",
                                                "Restart uMod",
                                                kDashes,
+                                               "Pause keep-alive",
+                                               "Start with Windows",
+                                               "Open config.ini",
+                                               "Reload config.ini",
                                                "Quit"};
     EXPECT_EQ(*labels, expected);
 

@@ -9,13 +9,16 @@
 
 namespace fakes {
 
-bool LoadConfigText(const std::string& text) {
+std::string WriteConfigText(const std::string& text) {
     const std::string file =
         ::testing::TempDir() + "tarrowind_unit_config_" + std::to_string(::getpid()) + ".ini";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    return file;
+}
+
+bool LoadConfigText(const std::string& text) {
+    const std::string file = WriteConfigText(text);
     configini::clear();
     return configini::load("config", file);
 }

@@ -10,4 +10,7 @@ namespace fakes {
 // Returns what configini::load returned; a failure to load escapes as ConfigStoreError.
 bool LoadConfigText(const std::string& text);
 
+// Writes `text` to that same file and returns its path, without loading it.
+std::string WriteConfigText(const std::string& text);
+
 }  // namespace fakes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace fakes {
 
@@ -112,6 +113,44 @@ void FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::S
                              std::string_view name, std::uint32_t pid) {
     std::lock_guard lock(mutex_);
     watches_[slot] = {&state, std::string(name), pid};
+}
+
+void FakePlatform::FailOpen(std::string message) {
+    std::lock_guard lock(mutex_);
+    open_failure_ = std::move(message);
+}
+
+void FakePlatform::FailStartupChanges(std::string message) {
+    std::lock_guard lock(mutex_);
+    startup_failure_ = std::move(message);
+}
+
+std::vector<std::string> FakePlatform::Opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+std::optional<std::string> FakePlatform::OpenWithEditor(std::string_view path) {
+    std::lock_guard lock(mutex_);
+    if (open_failure_) {
+        return std::exchange(open_failure_, std::nullopt);
+    }
+    opened_.emplace_back(path);
+    return std::nullopt;
+}
+
+bool FakePlatform::StartsWithWindows() {
+    std::lock_guard lock(mutex_);
+    return starts_with_windows_;
+}
+
+std::optional<std::string> FakePlatform::SetStartWithWindows(bool on) {
+    std::lock_guard lock(mutex_);
+    if (startup_failure_) {
+        return startup_failure_;
+    }
+    starts_with_windows_ = on;
+    return std::nullopt;
 }
 
 std::chrono::milliseconds FakePlatform::MonotonicTime() {
@@ -275,11 +314,13 @@ void FakePlatform::Wait(supervision::SupervisorState& state,
             std::lock_guard lock(mutex_);
             auto next = events_.begin();
             if (next == events_.end() || (end && next->first > *end)) {
-                if (!end) {
-                    throw std::logic_error("a wait without end that nothing is scheduled to end");
+                if (end) {
+                    now_ = *end;
+                    return;
                 }
-                now_ = *end;
-                return;
+            }
+            if (next == events_.end()) {
+                break;
             }
             now_ = std::max(now_, next->first);
             event = std::move(next->second);
@@ -289,6 +330,12 @@ void FakePlatform::Wait(supervision::SupervisorState& state,
         if (requested()) {
             return;
         }
+    }
+    // Nothing scheduled could end this wait: only another thread can (a tray action that holds
+    // the loop's starts ends). If none does within real seconds, the real program would hang.
+    state.WaitForRequest(std::chrono::seconds(20), wake_on);
+    if (!requested()) {
+        throw std::logic_error("a wait without end that nothing is scheduled to end");
     }
 }
 

@@ -62,6 +62,11 @@ class FakePlatform final : public supervision::Platform {
     // Programs of this image name end by themselves `seconds` after they show up.
     void SetLifetime(std::string image_name, int seconds);
 
+    // The next opening of a file fails with `message`.
+    void FailOpen(std::string message);
+    // Changes of the Startup folder's shortcut fail with `message`.
+    void FailStartupChanges(std::string message);
+
     // --- what happened
     std::vector<std::string> Notices() const;
     std::vector<StartCall> Starts() const;
@@ -69,6 +74,7 @@ class FakePlatform final : public supervision::Platform {
     std::vector<std::optional<std::string>> ListingRequests() const;  // nothing = full
     int SleptSeconds() const;
     std::int64_t Now() const;
+    std::vector<std::string> Opened() const;
     std::vector<std::string> Timeline() const;
     // The process id that the slot's watch holds, if any.
     std::optional<std::uint32_t> Watched(supervision::Slot slot) const;
@@ -82,10 +88,14 @@ class FakePlatform final : public supervision::Platform {
     bool Exists(std::string_view path) override;
     void Sleep(int seconds) override;
     // Fails the test (by throwing) when asked to wait without end while nothing is scheduled
-    // that could end the wait: the real program would hang there.
+    // that could end the wait and no other thread ends it within 20 real seconds: the real
+    // program would hang there.
     void Wait(supervision::SupervisorState& state, std::optional<std::chrono::milliseconds> length,
               supervision::WakeOn wake_on) override;
     std::chrono::milliseconds MonotonicTime() override;
+    std::optional<std::string> OpenWithEditor(std::string_view path) override;
+    bool StartsWithWindows() override;
+    std::optional<std::string> SetStartWithWindows(bool on) override;
     void WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                    std::string_view name, std::uint32_t pid) override;
 
@@ -132,6 +142,11 @@ class FakePlatform final : public supervision::Platform {
     std::set<std::string, std::less<>> programs_;
     std::optional<std::string> start_failure_;
     bool started_programs_appear_ = true;
+
+    std::optional<std::string> open_failure_;
+    std::optional<std::string> startup_failure_;
+    bool starts_with_windows_ = false;
+    std::vector<std::string> opened_;
 
     std::vector<std::string> notices_;
     std::vector<StartCall> starts_;

@@ -1,8 +1,10 @@
 # The tray's menu and actions against the fake platform.
 if(TARGET tray)
     add_executable(tray_test
+        ${CMAKE_CURRENT_LIST_DIR}/status_text_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tray_actions_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tray_menu_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tray_settings_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tray_switch_setting_test.cpp)
     target_link_libraries(tray_test PRIVATE tray fake_platform GTest::gtest_main)
     gtest_discover_tests(tray_test PROPERTIES LABELS threads)

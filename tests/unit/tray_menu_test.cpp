@@ -12,7 +12,7 @@
 namespace tray {
 namespace {
 
-TEST(TrayMenu, ListsTheEightEntriesInOrderWithIdentifiersOneToEight) {
+TEST(TrayMenu, ListsTheRestartEntriesThenTheLaterOnesThenQuit) {
     const std::string dashes =
         "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94"
         "\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94\xE2\x80\x94";
@@ -20,6 +20,7 @@ TEST(TrayMenu, ListsTheEightEntriesInOrderWithIdentifiersOneToEight) {
         int id;
         std::string label;
         Action action;
+        bool checkable = false;
     };
     const std::vector<Expected> expected = {
         {1, "Restart all", &GUI_RestartAll},
@@ -29,6 +30,10 @@ TEST(TrayMenu, ListsTheEightEntriesInOrderWithIdentifiersOneToEight) {
         {5, "Restart OpenTexmod", &GUI_RestartOpenTexmod},
         {6, "Restart uMod", &GUI_RestartUMod},
         {7, dashes, &GUI_DoNothing},
+        {9, "Pause keep-alive", &GUI_TogglePause, true},
+        {10, "Start with Windows", &GUI_ToggleStartWithWindows, true},
+        {11, "Open config.ini", &GUI_OpenConfig},
+        {12, "Reload config.ini", &GUI_ReloadConfig},
         {8, "Quit", &GUI_OnExit},
     };
     const auto& entries = MenuEntries();
@@ -38,13 +43,14 @@ TEST(TrayMenu, ListsTheEightEntriesInOrderWithIdentifiersOneToEight) {
         EXPECT_EQ(entries[i].id, expected[i].id);
         EXPECT_EQ(std::string(entries[i].label), expected[i].label);
         EXPECT_EQ(entries[i].action, expected[i].action);
+        EXPECT_EQ(entries[i].checked != nullptr, expected[i].checkable);
         ASSERT_TRUE(EntryOf(expected[i].id).has_value());
         EXPECT_EQ(EntryOf(expected[i].id)->action, expected[i].action);
     }
 }
 
 TEST(TrayMenu, UnknownIdentifiersHaveNoEntry) {
-    for (int id : {0, -1, 9, 100, 0x10001}) {
+    for (int id : {0, -1, 13, 100, 0x10001}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(EntryOf(id).has_value());
     }
@@ -88,8 +94,18 @@ TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit
         {6, false, false, AfterCommand::KeepRunning, {"WARNING: uMod seems to not be specified."}},
         {7, false, false, AfterCommand::KeepRunning, {}},
         {8, false, true, AfterCommand::EndTray, {}},
-        {0, false, false, AfterCommand::KeepRunning, {}},
         {9, false, false, AfterCommand::KeepRunning, {}},
+        {10, false, false, AfterCommand::KeepRunning, {}},
+        {11, false, false, AfterCommand::KeepRunning, {}},
+        {12,
+         false,
+         false,
+         AfterCommand::KeepRunning,
+         {"ERROR: Unable to load config file 'config.ini'.\n"
+          "Config 'config' is not found at ''..\n"
+          "The settings in use are kept."}},
+        {0, false, false, AfterCommand::KeepRunning, {}},
+        {13, false, false, AfterCommand::KeepRunning, {}},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.id);

@@ -1,0 +1,190 @@
+#include "process/exit_watcher_win32.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "libs/wtf8/wtf8.h"
+
+namespace process {
+namespace {
+
+std::wstring Wide(std::string_view text) {
+    const std::u16string wide = wtf8::ToUtf16(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The file-name part of the process's image: ids come back soon after a process ends, so the
+// id of a listing is only trusted when it still names a program of that name.
+bool ImageNameIs(HANDLE process, const std::wstring& name) {
+    wchar_t path[MAX_PATH * 2];
+    DWORD length = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process, 0, path, &length)) {
+        return false;
+    }
+    std::wstring full(path, length);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    return SameFileName(slash == std::wstring::npos ? full : full.substr(slash + 1), name);
+}
+
+std::int64_t Ticks(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+std::chrono::milliseconds Lifetime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return std::chrono::milliseconds(0);
+    }
+    // FILETIME counts 100-nanosecond steps.
+    const std::int64_t ticks = Ticks(exited) - Ticks(created);
+    return std::chrono::milliseconds(ticks > 0 ? ticks / 10'000 : 0);
+}
+
+}  // namespace
+
+ExitWatcher::ExitWatcher() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+ExitWatcher::~ExitWatcher() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (thread_.joinable()) {
+        SetEvent(changed_);
+        thread_.join();
+    }
+    for (auto& [key, entry] : entries_) {
+        CloseHandle(entry.handle);
+    }
+    for (void* handle : retired_) {
+        CloseHandle(handle);
+    }
+    if (changed_ != nullptr) {
+        CloseHandle(changed_);
+    }
+}
+
+bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pid,
+                        OnExit on_exit) {
+    if (changed_ == nullptr) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const auto current = entries_.find(key);
+        if (current != entries_.end() && current->second.pid == pid) {
+            return true;
+        }
+    }
+    HANDLE process =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        return false;
+    }
+    std::wstring wide_name = Wide(name);
+    if (!ImageNameIs(process, wide_name)) {
+        CloseHandle(process);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        CloseHandle(process);
+        return false;
+    }
+    if (const auto current = entries_.find(key); current != entries_.end()) {
+        Retire(current);
+    }
+    entries_.emplace(key, Entry{process, pid, std::move(wide_name), std::move(on_exit)});
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+            // Without the thread nothing is seen at once; the loop's passes still find it.
+            Retire(entries_.find(key));
+            return false;
+        }
+    }
+    SetEvent(changed_);
+    return true;
+}
+
+void ExitWatcher::ForgetName(std::string_view name) {
+    const std::wstring wide_name = Wide(name);
+    std::lock_guard lock(mutex_);
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (SameFileName(entry->second.name, wide_name)) {
+            auto next = std::next(entry);
+            Retire(entry);
+            entry = next;
+        } else {
+            ++entry;
+        }
+    }
+    SetEvent(changed_);
+}
+
+std::size_t ExitWatcher::Count() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+void ExitWatcher::Retire(std::map<std::size_t, Entry>::iterator entry) {
+    // The thread may be waiting on this handle right now: closing it under the wait is not
+    // allowed, so the thread closes it once it is awake.
+    retired_.push_back(entry->second.handle);
+    entries_.erase(entry);
+}
+
+void ExitWatcher::Run() {
+    std::vector<HANDLE> handles;
+    std::vector<std::size_t> keys;
+    for (;;) {
+        handles.assign(1, changed_);
+        keys.clear();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            for (HANDLE handle : retired_) {
+                CloseHandle(handle);
+            }
+            retired_.clear();
+            for (const auto& [key, entry] : entries_) {
+                if (handles.size() == MAXIMUM_WAIT_OBJECTS) {
+                    break;
+                }
+                handles.push_back(entry.handle);
+                keys.push_back(key);
+            }
+        }
+        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                    handles.data(), FALSE, INFINITE);
+        if (result == WAIT_FAILED) {
+            return;
+        }
+        const DWORD index = result - WAIT_OBJECT_0;
+        if (index == 0 || index >= handles.size()) {
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        const auto entry = entries_.find(keys[index - 1]);
+        // Dropped or replaced while we waited: not ours to report any more.
+        if (entry == entries_.end() || entry->second.handle != handles[index]) {
+            continue;
+        }
+        // Reported under the lock, so that ForgetName never returns while a report of a
+        // process it dropped is still on its way.
+        entry->second.on_exit(entry->second.pid, Lifetime(entry->second.handle));
+        Retire(entry);
+    }
+}
+
+}  // namespace process

@@ -1,0 +1,63 @@
+#pragma once
+// Watches processes for their end. One thread of its own sleeps in a single wait on all their
+// handles, so an exit is seen the moment it happens and costs nothing until then.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace process {
+
+class ExitWatcher {
+  public:
+    // How long the process had run when it ended, from its creation.
+    using OnExit = std::function<void(std::uint32_t pid, std::chrono::milliseconds lived)>;
+
+    ExitWatcher();
+    ~ExitWatcher();
+    ExitWatcher(const ExitWatcher&) = delete;
+    ExitWatcher& operator=(const ExitWatcher&) = delete;
+
+    // Watches process `pid`, which a listing has just shown under image name `name`, as the
+    // process of `key`; `on_exit` runs once, on the watcher's thread, when it ends. A watch of
+    // another process under the same key is dropped; the same process is left as it is. False
+    // when the process cannot be watched: it has gone, its id now names a program of another
+    // name, or it runs with rights that ours cannot reach.
+    bool Watch(std::size_t key, std::string_view name, std::uint32_t pid, OnExit on_exit);
+
+    // Drops every watch of image name `name` (compared as Windows compares file names): once
+    // this returns, none of them is reported. For the ends that the program itself orders.
+    void ForgetName(std::string_view name);
+
+    // The watches held now, for the tests.
+    std::size_t Count() const;
+
+  private:
+    struct Entry {
+        void* handle;
+        std::uint32_t pid;
+        std::wstring name;
+        OnExit on_exit;
+    };
+
+    void Run();
+    // With the lock held: hands the handle to the thread to close once it no longer waits on it.
+    void Retire(std::map<std::size_t, Entry>::iterator entry);
+
+    mutable std::mutex mutex_;
+    std::map<std::size_t, Entry> entries_;
+    std::vector<void*> retired_;
+    void* changed_ = nullptr;  // an event: the set of handles changed, or the end
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace process

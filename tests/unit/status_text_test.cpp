@@ -1,0 +1,119 @@
+// The tray's status text and hover text for the states the program can be in.
+
+#include "tray/status_text.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "supervision/settings.h"
+
+namespace tray {
+namespace {
+
+using supervision::Settings;
+using supervision::StatusView;
+
+// Every tool has a path unless a case switches it off.
+std::shared_ptr<Settings> AllPaths() {
+    auto settings = std::make_shared<Settings>();
+    for (auto& path : settings->paths) {
+        path.v = std::string("C:\\Tools\\x.exe");
+    }
+    return settings;
+}
+
+struct StatusCase {
+    const char* behaviour;
+    void (*setup)(Settings&, StatusView&);
+    std::string text;
+};
+
+const StatusCase kStatusCases[] = {
+    {"all four running",
+     [](Settings&, StatusView& v) { v.running = {true, true, true, true}; },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: running\nOpenTexMod: running\n"
+     "uMod: running"},
+    {"nothing running yet",
+     [](Settings&, StatusView&) {},
+     "Tarrowind v2022.08.23\nGW Launcher: not running\nGWToolbox: not running\n"
+     "OpenTexMod: not running\nuMod: not running"},
+    {"an empty path and a missing entry are off, whatever runs",
+     [](Settings& s, StatusView& v) {
+         s.paths[1].v = std::string();
+         s.paths[3].v = std::monostate{};
+         v.running = {true, true, false, true};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: off\nOpenTexMod: not running\n"
+     "uMod: off"},
+    {"restart counts: one time, several times, none shown for zero",
+     [](Settings&, StatusView& v) {
+         v.running = {true, true, true, false};
+         v.restarts = {0, 1, 12, 3};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: running, restarted 1 time\n"
+     "OpenTexMod: running, restarted 12 times\nuMod: not running, restarted 3 times"},
+    {"paused",
+     [](Settings&, StatusView& v) {
+         v.paused = true;
+         v.running = {true, true, true, true};
+     },
+     "Tarrowind v2022.08.23 (keep-alive paused)\nGW Launcher: running\nGWToolbox: running\n"
+     "OpenTexMod: running\nuMod: running"},
+    {"keep-alive off",
+     [](Settings& s, StatusView& v) {
+         s.active.v = false;
+         v.running = {true, false, true, true};
+     },
+     "Tarrowind v2022.08.23 (keep-alive off)\nGW Launcher: running\nGWToolbox: not running\n"
+     "OpenTexMod: running\nuMod: running"},
+    {"paused wins over keep-alive off in the title",
+     [](Settings& s, StatusView& v) {
+         s.active.v = std::int64_t{0};
+         v.paused = true;
+     },
+     "Tarrowind v2022.08.23 (keep-alive paused)\nGW Launcher: not running\n"
+     "GWToolbox: not running\nOpenTexMod: not running\nuMod: not running"},
+};
+
+TEST(StatusText, TellsTheTitleAndOneLinePerToolInOrder) {
+    for (const StatusCase& c : kStatusCases) {
+        SCOPED_TRACE(c.behaviour);
+        auto settings = AllPaths();
+        StatusView view;
+        c.setup(*settings, view);
+        view.settings = settings;
+        EXPECT_EQ(StatusText(view), c.text);
+        // A text that fits is the hover text as it is.
+        if (c.text.size() <= kTooltipLength) {
+            EXPECT_EQ(TooltipText(view), c.text);
+        }
+    }
+}
+
+TEST(StatusText, HoverTextDropsTheRestartCountsFirstThenCuts) {
+    auto settings = AllPaths();
+    StatusView view;
+    view.settings = settings;
+    view.running = {true, true, true, true};
+    view.restarts = {100, 200, 300, 400};
+    const std::string full = StatusText(view);
+    ASSERT_GT(full.size(), kTooltipLength);
+    EXPECT_EQ(TooltipText(view),
+              "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: running\n"
+              "OpenTexMod: running\nuMod: running");
+
+    // The longest status there is: paused, nothing running.
+    view.paused = true;
+    view.running = {};
+    const std::string tip = TooltipText(view);
+    EXPECT_EQ(tip.size(), kTooltipLength);
+    EXPECT_EQ(tip.substr(tip.size() - 3), "...");
+    EXPECT_EQ(tip.find("restarted"), std::string::npos);
+    EXPECT_EQ(tip.rfind("Tarrowind v2022.08.23 (keep-alive paused)\nGW Launcher: not running", 0),
+              0u);
+}
+
+}  // namespace
+}  // namespace tray

@@ -1,0 +1,329 @@
+// The tray's later entries against the fake platform: pause, start with Windows, open and
+// reload config.ini, alone and while the loop runs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config_on_disk.h"
+#include "fake_platform.h"
+#include "libs/configini/configini.h"
+#include "supervision/settings.h"
+#include "supervision/supervisor.h"
+#include "tray/status_text.h"
+#include "tray/tray_actions.h"
+#include "tray/tray_menu.h"
+
+namespace tray {
+namespace {
+
+using fakes::FakePlatform;
+using supervision::Main;
+using supervision::Slot;
+using supervision::SupervisorState;
+using Lines = std::vector<std::string>;
+
+const char* const kImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"};
+
+std::string Paths(const std::string& texmod = "C:\\Tools\\TexMod.exe",
+                  const std::string& toolbox = "r'C:\\Tools\\Toolbox.exe'") {
+    return "[path]\ngwlauncher = r'C:\\Tools\\Launcher.exe'\ngwtoolbox = " + toolbox +
+           "\nopentexmod = r'" + texmod + "'\numod = r'C:\\Tools\\uMod.exe'\n";
+}
+
+std::string Config(const std::string& paths, const std::string& keepalive = "interval = 60\n",
+                   const std::string& settings = "") {
+    return paths + "[keepalive]\n" + keepalive + "[settings]\n" + settings;
+}
+
+// Loads `text` as the program does at start-up and puts it in force.
+void StartWith(SupervisorState& state, const std::string& text) {
+    ASSERT_TRUE(fakes::LoadConfigText(text));
+    state.SetConfigPath(fakes::WriteConfigText(text));
+    state.CurrentSettings();
+}
+
+void InstallTools(FakePlatform& platform) {
+    platform.AddDirectory("C:\\Tools");
+    for (const char* image : kImages) {
+        platform.AddProgram(std::string("C:\\Tools\\") + image);
+    }
+}
+
+bool Contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::size_t CountOf(const Lines& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+const std::string kReloaded = "INFO: Settings reloaded from 'config.ini'.";
+
+TEST(TraySettings, ReloadPutsTheNewSettingsInForceOnlyWhenTheWholeFileLoaded) {
+    struct ReloadCase {
+        const char* behaviour;
+        std::string new_text;
+        bool paused;
+        bool replaced;
+        bool pass_now;
+        std::string notice;
+    };
+    const ReloadCase cases[] = {
+        {"loaded: in force, a pass at once", Config(Paths("C:\\Other\\TexMod2.exe")), false, true,
+         true, kReloaded},
+        {"loaded while paused: in force, no pass", Config(Paths("C:\\Other\\TexMod2.exe")), true,
+         true, false, kReloaded},
+        {"a value that fails half-way: the settings in use are kept",
+         Config(Paths("C:\\Other\\TexMod2.exe")) + "interval = (1,\n", false, false, false,
+         "ERROR: Unable to load config file 'config.ini'.\n"},
+        {"a section twice: kept", Config(Paths()) + "[path]\n", false, false, false,
+         "ERROR: Unable to load config file 'config.ini'.\n"},
+    };
+    for (const ReloadCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        StartWith(state, Config(Paths()));
+        const supervision::SettingsPtr before = state.CurrentSettings();
+        state.SetPaused(c.paused);
+        state.TakeResume();
+        fakes::WriteConfigText(c.new_text);
+
+        GUI_ReloadConfig(nullptr, platform, state);
+
+        const supervision::SettingsPtr after = state.CurrentSettings();
+        EXPECT_EQ(after != before, c.replaced);
+        EXPECT_EQ(state.SettingsGeneration(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(state.TakeResume(), c.pass_now);
+        ASSERT_EQ(platform.Notices().size(), 1u);
+        const std::string notice = platform.Notices()[0];
+        EXPECT_EQ(notice.rfind(c.notice, 0), 0u) << notice;
+        if (c.replaced) {
+            EXPECT_EQ(*after->paths[2].AsText(), "C:\\Other\\TexMod2.exe");
+        } else {
+            EXPECT_EQ(*after->paths[2].AsText(), "C:\\Tools\\TexMod.exe");
+            EXPECT_TRUE(notice.ends_with(".\nThe settings in use are kept.")) << notice;
+        }
+    }
+}
+
+TEST(TraySettings, ReloadOfAMissingFileKeepsTheSettingsAndSaysWhy) {
+    FakePlatform platform;
+    SupervisorState state;
+    StartWith(state, Config(Paths()));
+    state.SetConfigPath("/nonexistent/config.ini");
+    GUI_ReloadConfig(nullptr, platform, state);
+    EXPECT_EQ(platform.Notices(),
+              Lines{"ERROR: Unable to load config file 'config.ini'.\n"
+                    "Config 'config' is not found at '/nonexistent/config.ini'..\n"
+                    "The settings in use are kept."});
+    EXPECT_EQ(state.SettingsGeneration(), 0u);
+}
+
+TEST(TraySettings, PauseStartWithWindowsAndOpenConfigTellOnlyTheirFailures) {
+    struct EntryCase {
+        const char* behaviour;
+        int id;
+        void (*setup)(FakePlatform&);
+        bool paused;
+        bool starts_with_windows;
+        Lines opened;
+        Lines notices;
+    };
+    const EntryCase cases[] = {
+        {"pause: checked, no notice", kPauseId, [](FakePlatform&) {}, true, false, {}, {}},
+        {"start with Windows: on, no notice", kStartWithWindowsId, [](FakePlatform&) {}, false,
+         true, {}, {}},
+        {"start with Windows, failed: unchanged, told",
+         kStartWithWindowsId,
+         [](FakePlatform& p) {
+             p.FailStartupChanges("Unable to change the Startup folder 'C:\\Startup'.\nAccess is "
+                                  "denied.");
+         },
+         false,
+         false,
+         {},
+         {"WARNING: Unable to change the Startup folder 'C:\\Startup'.\nAccess is denied."}},
+        {"open config.ini: the file beside the exe", kOpenConfigId, [](FakePlatform&) {}, false,
+         false, {"C:\\Games\\Tarrowind\\config.ini"}, {}},
+        {"open config.ini, failed: told with the system's message",
+         kOpenConfigId,
+         [](FakePlatform& p) { p.FailOpen("The system cannot find the file specified"); },
+         false,
+         false,
+         {},
+         {"WARNING: Unable to open 'C:\\Games\\Tarrowind\\config.ini'.\n"
+          "The system cannot find the file specified."}},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        StartWith(state, Config(Paths()));
+        state.SetConfigPath("C:\\Games\\Tarrowind\\config.ini");
+        c.setup(platform);
+        EXPECT_EQ(RunCommand(c.id, nullptr, platform, state), AfterCommand::KeepRunning);
+        EXPECT_EQ(state.Paused(), c.paused);
+        EXPECT_EQ(EntryOf(kPauseId)->checked(platform, state), c.paused);
+        EXPECT_EQ(platform.StartsWithWindows(), c.starts_with_windows);
+        EXPECT_EQ(EntryOf(kStartWithWindowsId)->checked(platform, state), c.starts_with_windows);
+        EXPECT_EQ(platform.Opened(), c.opened);
+        EXPECT_EQ(platform.Notices(), c.notices);
+    }
+}
+
+TEST(TraySettings, PickingPauseAgainResumesWithAPassAtOnce) {
+    FakePlatform platform;
+    SupervisorState state;
+    StartWith(state, Config(Paths()));
+    RunCommand(kPauseId, nullptr, platform, state);
+    EXPECT_FALSE(state.TakeResume());
+    RunCommand(kPauseId, nullptr, platform, state);
+    EXPECT_FALSE(state.Paused());
+    EXPECT_TRUE(state.TakeResume());
+}
+
+// A reload while the loop waits between passes, in virtual time.
+struct LoopReloadCase {
+    const char* behaviour;
+    std::string new_text;
+    std::function<void(FakePlatform&)> later;  // at second 20
+    Lines present;
+    Lines absent;
+    std::string status_line;
+};
+
+TEST(TraySettings, AReloadDuringTheWaitIsInForceForTheLoopAtOnce) {
+    const LoopReloadCase cases[] = {
+        {"a new path starts its tool at once; the old one keeps running",
+         Config(Paths("C:\\Other\\TexMod2.exe")),
+         [](FakePlatform&) {},
+         {"10 list", "10 start TexMod2.exe", "10 list TexMod2.exe"},
+         {"10 kill TexMod.exe"},
+         "OpenTexMod: running"},
+        {"a path made empty: off, and not started again when it ends",
+         Config(Paths("C:\\Tools\\TexMod.exe", "''")),
+         [](FakePlatform& p) { p.EndProcess("Toolbox.exe"); },
+         {"10 list", "20 list"},
+         {"20 start Toolbox.exe"},
+         "GWToolbox: off"},
+        {"a broken file: the old settings go on, and a tool that ends comes back",
+         Config(Paths()) + "interval = ]\n",
+         [](FakePlatform& p) { p.EndProcess("Toolbox.exe"); },
+         {"20 list", "20 start Toolbox.exe"},
+         {"10 list"},
+         "GWToolbox: running"},
+        {"an unreadable interval: the warning follows the pass, as at start-up",
+         Config(Paths(), "interval = 'often'\n"),
+         [](FakePlatform&) {},
+         {"10 list",
+          "10 notice WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is "
+          "missing or not a number.\nTools are checked every 60 seconds.",
+          "10 wait 60s"},
+         {},
+         "uMod: running"},
+    };
+    for (const LoopReloadCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        platform.AddDirectory("C:\\Other");
+        platform.AddProgram("C:\\Other\\TexMod2.exe");
+        StartWith(state, Config(Paths()));
+        platform.At(10, [&] {
+            fakes::WriteConfigText(c.new_text);
+            GUI_ReloadConfig(nullptr, platform, state);
+        });
+        platform.At(20, [&] { c.later(platform); });
+        platform.At(25, [&] { state.RequestExit(); });
+
+        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        const Lines timeline = platform.Timeline();
+        for (const std::string& line : c.present) {
+            EXPECT_TRUE(Contains(timeline, line)) << line;
+        }
+        for (const std::string& line : c.absent) {
+            EXPECT_FALSE(Contains(timeline, line)) << line;
+        }
+        const std::string status = StatusText(state.Status());
+        EXPECT_NE(status.find(c.status_line), std::string::npos) << status;
+    }
+}
+
+// The player's own orders while the loop runs: what they end is started exactly once more, and
+// a quit that ends the tools leaves nothing started behind it.
+TEST(TraySettings, ThePlayersOrdersNeverRaceTheLoop) {
+    struct OrderCase {
+        const char* behaviour;
+        int id;
+        std::string settings;
+        std::size_t toolbox_starts;
+        std::size_t texmod_starts;
+        bool ended;
+    };
+    const OrderCase cases[] = {
+        {"restart all: each started once more", 1, "", 2, 2, false},
+        {"single restart: one new process of that tool", 4, "", 2, 1, false},
+        {"quit with close-all: all end, none starts again", 8,
+         "close_all_executables_on_exit = True\n", 1, 1, true},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        StartWith(state, Config(Paths(), "interval = 60\n", c.settings));
+        platform.At(10, [&] { RunCommand(c.id, nullptr, platform, state); });
+        platform.At(30, [&] { state.RequestExit(); });
+
+        Main(state, platform).Check();
+        const Lines timeline = platform.Timeline();
+        EXPECT_EQ(CountOf(timeline, "0 start Toolbox.exe") + CountOf(timeline, "10 start Toolbox.exe"),
+                  c.toolbox_starts);
+        EXPECT_EQ(CountOf(timeline, "0 start TexMod.exe") + CountOf(timeline, "10 start TexMod.exe"),
+                  c.texmod_starts);
+        const auto listing = platform.GetRunningProcessNames(std::nullopt);
+        EXPECT_EQ(std::get<process::ProcessSnapshot>(listing).empty(), c.ended);
+    }
+}
+
+// Reloads, pauses and restarts from one thread while the loop runs on another: every reader
+// sees whole settings (the thread sanitizer build watches the sharing).
+TEST(TraySettings, ReloadsAndTrayActionsWhileTheLoopRuns) {
+    FakePlatform platform;
+    SupervisorState state;
+    InstallTools(platform);
+    platform.AddDirectory("C:\\Other");
+    platform.AddProgram("C:\\Other\\TexMod2.exe");
+    StartWith(state, Config(Paths(), "interval = 1\n"));
+    std::atomic<bool> done{false};
+    std::thread tray([&] {
+        for (int round = 0; round < 30; ++round) {
+            fakes::WriteConfigText(
+                Config(Paths(round % 2 == 0 ? "C:\\Other\\TexMod2.exe" : "C:\\Tools\\TexMod.exe"),
+                       round % 3 == 0 ? "interval = 2\n" : "interval = 1\nactive = True\n"));
+            GUI_ReloadConfig(nullptr, platform, state);
+            RunCommand(round % 5 == 0 ? kPauseId : 5, nullptr, platform, state);
+            (void)StatusText(state.Status());
+        }
+        done.store(true);
+        state.RequestExit();
+    });
+    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    tray.join();
+    EXPECT_TRUE(done.load());
+    for (const std::string& notice : platform.Notices()) {
+        EXPECT_TRUE(notice == kReloaded || notice == "INFO: Restarted OpenTexMod." ||
+                    notice.rfind("WARNING: OpenTexMod", 0) == 0)
+            << notice;
+    }
+}
+
+}  // namespace
+}  // namespace tray

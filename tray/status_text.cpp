@@ -1,0 +1,60 @@
+#include "tray/status_text.h"
+
+#include <array>
+#include <string_view>
+
+#include "shell/info.h"
+#include "supervision/settings.h"
+
+namespace tray {
+namespace {
+
+// How the status names the tools, in supervision order.
+constexpr std::array<std::string_view, supervision::kSlotCount> kToolNames{
+    "GW Launcher", "GWToolbox", "OpenTexMod", "uMod"};
+
+std::string Compose(const supervision::StatusView& status, bool with_restarts) {
+    const supervision::Settings& settings = *status.settings;
+    std::string text(shell::kNoticeTitle);
+    if (status.paused) {
+        text += " (keep-alive paused)";
+    } else if (!settings.Loop().keep_alive) {
+        text += " (keep-alive off)";
+    }
+    for (std::size_t i = 0; i < supervision::kSlotCount; ++i) {
+        text += '\n';
+        text += kToolNames[i];
+        if (settings.ToolOff(static_cast<supervision::Slot>(i))) {
+            text += ": off";
+            continue;
+        }
+        text += status.running[i] ? ": running" : ": not running";
+        if (with_restarts && status.restarts[i] > 0) {
+            text += ", restarted " + std::to_string(status.restarts[i]) +
+                    (status.restarts[i] == 1 ? " time" : " times");
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string StatusText(const supervision::StatusView& status) {
+    return Compose(status, true);
+}
+
+std::string TooltipText(const supervision::StatusView& status) {
+    std::string text = Compose(status, true);
+    if (text.size() <= kTooltipLength) {
+        return text;
+    }
+    text = Compose(status, false);
+    if (text.size() <= kTooltipLength) {
+        return text;
+    }
+    // Every part is ASCII, so bytes are characters here.
+    text.resize(kTooltipLength - 3);
+    return text + "...";
+}
+
+}  // namespace tray
