@@ -55,7 +55,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // What the loop and the tray share, and the system as the loop sees it. Never destroyed:
     // the tray thread may still hold them while this thread returns and the process ends.
     auto& state = *new supervision::SupervisorState;
-    auto& platform = *new supervision::Win32Platform;
+    auto& platform = *new supervision::Win32Platform(info.this_path, info.here);
     // The settings in force, taken out of the store while this is the only thread.
     state.SetConfigPath(shell::ConfigPath(info.here));
     state.CurrentSettings();

@@ -62,17 +62,18 @@ class Platform {
             std::chrono::steady_clock::now().time_since_epoch());
     }
 
-    // --- what the tray's later entries ask of the desktop. Each returns nothing on success
-    // or the system's message on failure; without a desktop they fail.
+    // --- what the tray's later entries ask of the desktop; without a desktop they fail.
     // Opens `path` with its "open" verb (the player's editor for .ini files), without waiting.
+    // Nothing on success, or the system's message.
     virtual std::optional<std::string> OpenWithEditor(std::string_view /*path*/) {
         return std::string("Not supported here");
     }
     // Whether the user's Startup folder holds a shortcut to this program.
     virtual bool StartsWithWindows() { return false; }
-    // Makes a shortcut to this program in the Startup folder, or removes every one.
+    // Makes a shortcut to this program in the Startup folder, or removes every one. Nothing on
+    // success, or the whole "WARNING: " notice, which names the folder.
     virtual std::optional<std::string> SetStartWithWindows(bool /*on*/) {
-        return std::string("Not supported here");
+        return std::string("WARNING: Unable to change the Startup folder here.");
     }
 };
 

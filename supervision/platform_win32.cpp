@@ -7,6 +7,8 @@
 #include "libs/wtf8/wtf8.h"
 #include "process/process_win32.h"
 #include "shell/notice.h"
+#include "shell/open_file.h"
+#include "shell/startup_shortcut.h"
 
 namespace supervision {
 namespace {
@@ -31,6 +33,23 @@ process::Listing Win32Platform::GetRunningProcessNames(std::optional<std::string
 
 process::StartResult Win32Platform::StartProgram(std::string_view folder, std::string_view name) {
     return process::StartProgram(folder, name);
+}
+
+std::optional<std::string> Win32Platform::OpenWithEditor(std::string_view path) {
+    return shell::OpenWithShell(path);
+}
+
+bool Win32Platform::StartsWithWindows() {
+    return !exe_path_.empty() && shell::HasStartupShortcut(exe_path_);
+}
+
+std::optional<std::string> Win32Platform::SetStartWithWindows(bool on) {
+    const std::optional<shell::ShortcutFailure> failure =
+        on ? shell::AddStartupShortcut(exe_path_, home_) : shell::RemoveStartupShortcuts(exe_path_);
+    if (!failure) {
+        return std::nullopt;
+    }
+    return shell::ShortcutFailureNotice(*failure);
 }
 
 void Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,

@@ -2,6 +2,9 @@
 // The platform of the real program: notices as message boxes, processes through the Win32
 // process services, files through wide-text attribute queries.
 
+#include <string>
+#include <utility>
+
 #include "process/exit_watcher_win32.h"
 #include "supervision/platform.h"
 
@@ -9,6 +12,14 @@ namespace supervision {
 
 class Win32Platform final : public Platform {
   public:
+    // `exe_path` is this program's own file, `home` its folder: what a shortcut to it starts.
+    Win32Platform(std::string exe_path, std::string home)
+        : exe_path_(std::move(exe_path)), home_(std::move(home)) {}
+    Win32Platform() = default;
+
+    std::optional<std::string> OpenWithEditor(std::string_view path) override;
+    bool StartsWithWindows() override;
+    std::optional<std::string> SetStartWithWindows(bool on) override;
     void WatchTool(SupervisorState& state, Slot slot, std::string_view name,
                    std::uint32_t pid) override;
     void ShowNotice(std::string_view text) override;
@@ -21,6 +32,8 @@ class Win32Platform final : public Platform {
 
   private:
     process::ExitWatcher watcher_;
+    std::string exe_path_;
+    std::string home_;
 };
 
 }  // namespace supervision

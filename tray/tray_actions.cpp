@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "shell/open_file.h"
 #include "shell/startup.h"
 #include "supervision/settings.h"
 #include "supervision/start_procedure.h"
@@ -42,10 +43,6 @@ std::string NotSpecifiedNotice(std::string_view name) {
 
 std::string RestartedNotice(std::string_view name) {
     return "INFO: Restarted " + std::string(name) + ".";
-}
-
-std::string OpenFailedNotice(std::string_view path, std::string_view failure) {
-    return "WARNING: Unable to open '" + std::string(path) + "'.\n" + std::string(failure) + ".";
 }
 
 std::string NotEndedNotice(std::string_view name) {
@@ -253,9 +250,9 @@ void GUI_TogglePause(TrayIcon* /*tray*/, Platform& /*platform*/, SupervisorState
 
 void GUI_ToggleStartWithWindows(TrayIcon* /*tray*/, Platform& platform, SupervisorState& /*state*/) {
     Guarded(platform, [&] {
-        if (const std::optional<std::string> failure =
+        if (const std::optional<std::string> notice =
                 platform.SetStartWithWindows(!platform.StartsWithWindows())) {
-            platform.ShowNotice("WARNING: " + *failure);
+            platform.ShowNotice(*notice);
         }
     });
 }
@@ -264,7 +261,7 @@ void GUI_OpenConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& sta
     Guarded(platform, [&] {
         const std::string path = state.ConfigPath();
         if (const std::optional<std::string> failure = platform.OpenWithEditor(path)) {
-            platform.ShowNotice(OpenFailedNotice(path, *failure));
+            platform.ShowNotice(shell::OpenFailureNotice(path, *failure));
         }
     });
 }

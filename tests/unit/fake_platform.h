@@ -64,7 +64,7 @@ class FakePlatform final : public supervision::Platform {
 
     // The next opening of a file fails with `message`.
     void FailOpen(std::string message);
-    // Changes of the Startup folder's shortcut fail with `message`.
+    // Changes of the Startup folder's shortcut fail with the notice `message`.
     void FailStartupChanges(std::string message);
 
     // --- what happened

@@ -142,13 +142,14 @@ TEST(TraySettings, PauseStartWithWindowsAndOpenConfigTellOnlyTheirFailures) {
         {"start with Windows, failed: unchanged, told",
          kStartWithWindowsId,
          [](FakePlatform& p) {
-             p.FailStartupChanges("Unable to change the Startup folder 'C:\\Startup'.\nAccess is "
-                                  "denied.");
+             p.FailStartupChanges("WARNING: Unable to add a shortcut to the Startup folder "
+                                  "'C:\\Startup'.\nAccess is denied.");
          },
          false,
          false,
          {},
-         {"WARNING: Unable to change the Startup folder 'C:\\Startup'.\nAccess is denied."}},
+         {"WARNING: Unable to add a shortcut to the Startup folder 'C:\\Startup'.\nAccess is "
+          "denied."}},
         {"open config.ini: the file beside the exe", kOpenConfigId, [](FakePlatform&) {}, false,
          false, {"C:\\Games\\Tarrowind\\config.ini"}, {}},
         {"open config.ini, failed: told with the system's message",
