@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "info.h"
 #include "notice.h"
@@ -60,15 +62,27 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     state.SetConfigPath(shell::ConfigPath(info.here));
     state.CurrentSettings();
 
-    // ---- Tray start: build the tray and start it on its own thread here; it returns at once.
-    // The icon comes from img\trayicon.ico in the home folder, or from the exe when that file is
-    // missing; the hover text is the status. Without a tray the user could neither quit nor
-    // restart anything: the program says so and ends, and leaves the tools as they are.
+    // ---- Tray start: build the tray and start it on a thread of its own. The icon comes from
+    // img\trayicon.ico in the home folder, or from the exe when that file is missing; the hover
+    // text is the status.
+    //    The loop does not wait for the icon: a thread's first window is what makes Windows
+    //    (and Wine far more) load the display driver and connect to the desktop, hundreds of
+    //    milliseconds under Wine. The tools start meanwhile; the icon follows as soon as it can.
+    //    Without a tray the user could neither quit nor restart anything: the loop is told to
+    //    end, the program says why and ends, and the tools are left as they are.
     const std::unique_ptr<tray::TrayIcon> tray_icon =
         tray::CreateTrayIcon({info.here + "/img/trayicon.ico"}, platform, state);
-    if (!tray_icon->Start()) {
-        shell::ShowNotice(kNoTrayNotice);
-        return 0;
+    auto start_tray = [&tray_icon, &state] {
+        if (!tray_icon->Start()) {
+            state.RequestExit();
+            shell::ShowNotice(kNoTrayNotice);
+        }
+    };
+    std::thread tray_start;
+    try {
+        tray_start = std::thread(start_tray);
+    } catch (const std::system_error&) {
+        start_tray();
     }
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
@@ -79,6 +93,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     supervision::Main(state, platform, [&single_instance] { single_instance->Release(); }).Check();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
+    //    Only once the start is over: before that, the tray has no window to be told to stop.
+    if (tray_start.joinable()) {
+        tray_start.join();
+    }
     tray_icon->Stop();
 
     // Nothing else is done on the way out: no closing notice, no log line, no clean-up of the
