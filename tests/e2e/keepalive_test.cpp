@@ -323,6 +323,8 @@ TEST_F(KeepAlive, AToolThatEndsAgainWithinTheIntervalWaitsForTheOrdinaryPass) {
         WaitForNewProcess("GWToolbox.exe", first, 3s);
     ASSERT_TRUE(second.has_value()) << "not started again within 3 s\n" << e2e::PrefixState();
     const auto early_pass = std::chrono::steady_clock::now();
+    // A new copy writes its journal line a moment after it shows in the process list.
+    ASSERT_TRUE(WaitForJournalLines(5));
     ASSERT_EQ(StartsOf("GWToolbox.exe"), 2u);
 
     // Its second end comes 13 s later, inside the interval that the early pass began: nothing
@@ -341,6 +343,7 @@ TEST_F(KeepAlive, AToolThatEndsAgainWithinTheIntervalWaitsForTheOrdinaryPass) {
                                    << e2e::PrefixState();
     EXPECT_GE(std::chrono::steady_clock::now() - early_pass, kInterval - 2s)
         << "started before the interval was over";
+    ASSERT_TRUE(WaitForJournalLines(6));
     EXPECT_EQ(StartsOf("GWToolbox.exe"), 3u);
 }
 
