@@ -196,6 +196,18 @@ class KeepAlive : public Supervision {
         return static_cast<std::size_t>(std::count(images.begin(), images.end(), image));
     }
 
+    // Had the program taken an end it caused for one of the tool's own, that end would have
+    // used up the tool's early pass for this interval: a steady run ended now would then wait
+    // for the ordinary pass instead of coming back at once.
+    void ExpectEarlyPassStillDue(const std::string& image) {
+        WaitUntilSteady();
+        const e2e::ProcessIdentity old = Current(image);
+        ASSERT_TRUE(TaskkillByName(image));
+        EXPECT_TRUE(WaitForNewProcess(image, old, 3s).has_value())
+            << image << " was not back within 3 s: its early pass was used up\n"
+            << e2e::PrefixState();
+    }
+
     HWND TrayWindow() const {
         TraySearch search{program_->pid()};
         WaitFor([&] {
@@ -411,6 +423,7 @@ TEST_F(KeepAlive, RestartAllStartsEachOnceMoreInOrderAfterAllHaveEnded) {
         EXPECT_EQ(ProcessIdsOf(image).size(), 1u) << image;
     }
     EXPECT_EQ(Status().find("restarted"), std::string::npos) << Status();
+    ExpectEarlyPassStillDue("GWToolbox.exe");
 }
 
 TEST_F(KeepAlive, RestartOfOneToolStartsExactlyOneNewProcessOfIt) {
@@ -452,6 +465,7 @@ TEST_F(KeepAlive, RestartOfOneToolStartsExactlyOneNewProcessOfIt) {
         EXPECT_TRUE(e2e::StillRuns(other)) << "pid " << other.pid << " was ended too";
     }
     EXPECT_EQ(Status().find("restarted"), std::string::npos) << Status();
+    ExpectEarlyPassStillDue("GWToolbox.exe");
 }
 
 TEST_F(KeepAlive, TheUmodWorkaroundsEndOfUmodBringsNoEarlyPass) {
