@@ -58,7 +58,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 tool_keys=(gwlauncher gwtoolbox opentexmod umod)
 
 # make_home <folder> <image prefix> <interval>: the program and four stand-ins writing to one
-# journal; the stand-in of gwtoolbox ends by itself after $LIFETIME_MS when that is set.
+# journal; the stand-in of gwtoolbox ends by itself after $LIFETIME_SECONDS when that is set.
 make_home() {
     local home=$1 prefix=$2 interval=$3
     rm -rf "$home"
@@ -73,8 +73,9 @@ make_home() {
         windows_path "$home/journal.log" >"$home/$key/standin-journal.txt"
         paths+="$key = r'$(windows_path "$home/$key/$prefix$key.exe")'"$'\r\n'
     done
-    if [ -n "${LIFETIME_MS:-}" ]; then
-        echo "$LIFETIME_MS" >"$home/gwtoolbox/standin-lifetime.txt"
+    if [ -n "${LIFETIME_SECONDS:-}" ]; then
+        # The stand-in's own convention: <image name without .exe>.lifetime beside it.
+        echo "$LIFETIME_SECONDS" >"$home/gwtoolbox/${prefix}gwtoolbox.lifetime"
     fi
     printf '[path]\r\n%s[keepalive]\r\ninterval = %s\r\nactive = True\r\n' "$paths" "$interval" \
         >"$home/config.ini"
@@ -174,7 +175,7 @@ fi
 if [[ $parts == *b* ]]; then
     echo "== (b) gwtoolbox ends 2 s after each start, interval 5, two minutes"
     home=$root/quitting
-    LIFETIME_MS=2000 make_home "$home" Q 5
+    LIFETIME_SECONDS=2 make_home "$home" Q 5
     "$WINE_LOADER" "$probe" count 120 Qgwtoolbox.exe 2>/dev/null | tr -d '\r' >"$root/count.out" &
     probe_job=$!
     for ((i = 0; i < 600; i++)); do

@@ -71,12 +71,6 @@ std::wstring JournalPath(const std::wstring& folder) {
     return folder + L"\\standin.journal";
 }
 
-std::wstring OwnFolder() {
-    const std::wstring self = ModulePath();
-    const std::size_t cut = self.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : self.substr(0, cut);
-}
-
 std::wstring CurrentFolder() {
     DWORD needed = GetCurrentDirectoryW(0, nullptr);
     std::wstring folder(needed, L'\0');
@@ -95,18 +89,6 @@ std::wstring LocalTime() {
 }
 
 }  // namespace
-
-unsigned long LifetimeMilliseconds() {
-    const std::string text = ReadSmallFile(OwnFolder() + L"\\standin-lifetime.txt");
-    unsigned long milliseconds = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || milliseconds > 86400000) {
-            break;
-        }
-        milliseconds = milliseconds * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return milliseconds;
-}
 
 void WriteJournalLine() {
     std::wstring self = ModulePath();

@@ -4,19 +4,11 @@
 // in UTF-8. The journal is the file named on the first line of standin-journal.txt beside the
 // program or, without that file, standin.journal beside it. No command-line arguments are
 // needed, so the program can be started exactly the way the real tools are.
-//
-// A stand-in normally stays until it is ended by force. With standin-lifetime.txt beside it,
-// whose first line is a number of milliseconds, it ends by itself that long after it started:
-// a tool that keeps quitting, for the benchmarks.
 
 namespace standin {
 
 // Appends this process's line to its journal. Failures are ignored: the tests notice a
 // missing line.
 void WriteJournalLine();
-
-// The milliseconds that standin-lifetime.txt beside the program gives, or 0 (stay) when there
-// is no such file or no positive number on its first line.
-unsigned long LifetimeMilliseconds();
 
 }  // namespace standin
