@@ -120,9 +120,29 @@ Running StartProgram(const StatusHome& home) {
     return running;
 }
 
-void QuitAndWait(const Running& running) {
+// The names in the home folder: a failure report or error log the program left there shows.
+std::string FilesIn(const std::wstring& folder) {
+    std::string names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        names += ' ';
+        names += Narrow(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void QuitAndWait(const Running& running, const StatusHome& home) {
     PostCommand(running.tray, kQuit);
-    EXPECT_TRUE(running.child.WaitForExit().has_value()) << "the program did not end on Quit";
+    EXPECT_TRUE(running.child.WaitForExit().has_value())
+        << "the program did not end on Quit; its tray window "
+        << (IsWindow(running.tray) ? "is still there" : "has gone") << "\nin its home:"
+        << FilesIn(home.folder()) << "\n"
+        << PrefixState();
 }
 
 // The tray window's text, which the program keeps equal to its status.
@@ -274,7 +294,7 @@ TEST_P(StatusText, TheWindowsTextShowsEachToolOnceTheFirstPassHasStartedThem) {
 
     EXPECT_TRUE(TextBecomes(running.tray, StatusOf(c.expected_suffix, c.expected_lines), 2s));
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,7 +353,7 @@ TEST(PauseKeepAlive, AToolEndedWhilePausedStaysDownUntilResumedAndTheMenuShowsTh
         StatusOf("", {"running", "running, restarted 1 time", "running", "running"}), 2s));
     EXPECT_FALSE(Checked(ReadMenu(running), "Pause keep-alive"));
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 TEST(PauseKeepAlive, TheRestartEntriesStillRestartWhilePaused) {
@@ -383,7 +403,7 @@ TEST(PauseKeepAlive, TheRestartEntriesStillRestartWhilePaused) {
     EXPECT_TRUE(TextBecomes(running.tray, paused_all_running, 3s));
     EXPECT_TRUE(Checked(ReadMenu(running), "Pause keep-alive"));
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 // ---- Start with Windows -----------------------------------------------------------------------
@@ -558,8 +578,8 @@ TEST(StartWithWindows, TheEntryAddsAndRemovesAShortcutOfItsOwnForEachCopy) {
     EXPECT_TRUE(NoDialogBoxFor(two.child.pid(), 1s)) << PrefixState();
     EXPECT_FALSE(AnyTarrowindShortcut(folder));
 
-    QuitAndWait(two);
-    QuitAndWait(one);
+    QuitAndWait(two, second);
+    QuitAndWait(one, first);
 }
 
 // ---- Reload config.ini ------------------------------------------------------------------------
@@ -590,7 +610,7 @@ TEST(ReloadConfig, ANewToolPathIsStartedAtOnceAndTheOldProgramIsLeftRunning) {
     EXPECT_TRUE(NoDialogBoxFor(running.child.pid(), 2s)) << PrefixState();
     EXPECT_EQ(ReadJournal(home.tools()).size(), 5u);
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 TEST(ReloadConfig, AToolSwitchedOffShowsOffAndIsNotStartedAgain) {
@@ -625,7 +645,7 @@ TEST(ReloadConfig, AToolSwitchedOffShowsOffAndIsNotStartedAgain) {
               StatusOf("", {"running, restarted 1 time", "off", "running", "running"}));
     EXPECT_TRUE(NoDialogBoxFor(running.child.pid(), 1s)) << PrefixState();
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 TEST(ReloadConfig, ABrokenFileIsReportedAndTheSettingsInUseGoOnSupervising) {
@@ -659,7 +679,7 @@ TEST(ReloadConfig, ABrokenFileIsReportedAndTheSettingsInUseGoOnSupervising) {
         StatusOf("", {"running", "running, restarted 1 time", "running", "running"}), 2s));
     EXPECT_TRUE(NoDialogBoxFor(running.child.pid(), 1s)) << PrefixState();
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 // ---- Open config.ini --------------------------------------------------------------------------
@@ -736,7 +756,7 @@ TEST(OpenConfig, TheEditorOpensTheProgramsOwnConfigAndNoBoxAppears) {
     EXPECT_EQ(ReadBytes(home.config()), written);
     EXPECT_TRUE(running.child.Running());
 
-    QuitAndWait(running);
+    QuitAndWait(running, home);
 }
 
 }  // namespace
