@@ -79,7 +79,7 @@ std::optional<HWND> WaitForPopupMenu(DWORD pid, std::chrono::milliseconds timeou
     return WaitForWindow(pid, L"#32768", true, timeout);
 }
 
-std::optional<std::vector<std::string>> MenuLabels(HWND popup) {
+std::optional<std::vector<MenuItem>> MenuItems(HWND popup) {
     // The menu belongs to the program's process, so a hook library reads it there.
     const HMODULE probe = LoadLibraryW(e2e::KitFile(L"tray_menu_probe.dll").c_str());
     if (probe == nullptr) {
@@ -114,11 +114,28 @@ std::optional<std::vector<std::string>> MenuLabels(HWND popup) {
     if (!bytes) {
         return std::nullopt;
     }
-    std::vector<std::string> labels;
+    std::vector<MenuItem> items;
     std::istringstream lines(*bytes);
     std::string line;
     while (std::getline(lines, line)) {
-        labels.push_back(line);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            ADD_FAILURE() << "the menu probe wrote a line without its check state: " << line;
+            return std::nullopt;
+        }
+        items.push_back(MenuItem{line.substr(tab + 1), line.substr(0, tab) == "1"});
+    }
+    return items;
+}
+
+std::optional<std::vector<std::string>> MenuLabels(HWND popup) {
+    const std::optional<std::vector<MenuItem>> items = MenuItems(popup);
+    if (!items) {
+        return std::nullopt;
+    }
+    std::vector<std::string> labels;
+    for (const MenuItem& item : *items) {
+        labels.push_back(item.label);
     }
     return labels;
 }

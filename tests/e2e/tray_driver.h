@@ -26,12 +26,19 @@ std::optional<HWND> WaitForTrayWindow(DWORD pid,
 void OpenMenuThroughIcon(HWND tray, int x = 200, int y = 200);
 // The open popup menu of process `pid` (a window of class "#32768"), once it shows.
 std::optional<HWND> WaitForPopupMenu(DWORD pid, std::chrono::milliseconds timeout = e2e::kPatience);
+// One item of the open popup menu as the program shows it.
+struct MenuItem {
+    std::string label;  // UTF-8
+    bool checked = false;
+};
+// The items of the popup menu in order; nothing when its menu cannot be read.
+std::optional<std::vector<MenuItem>> MenuItems(HWND popup);
 // The labels of the popup menu in order (UTF-8); nothing when its menu cannot be read.
 std::optional<std::vector<std::string>> MenuLabels(HWND popup);
 // Closes the popup menu as Esc does.
 void CloseMenu(HWND popup);
 
-// Picks menu entry `id` (1 to 8) the scripted way.
+// Picks menu entry `id` the scripted way.
 void PostCommand(HWND tray, int id);
 
 // Whether the notification area holds the icon of `tray` (a no-op modify succeeds only then).

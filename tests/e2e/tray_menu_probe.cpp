@@ -1,7 +1,8 @@
 // A hook library that the tray tests place into tarrowind.exe's tray thread, because a popup
 // menu can be read only from inside the process that owns it (Wine keeps menus per process).
-// When the probe message reaches the open popup menu, the hook reads the menu's labels there
-// and writes them, one UTF-8 line each, to the file that the message's wParam names by atom.
+// When the probe message reaches the open popup menu, the hook reads the menu's items there
+// and writes them, one UTF-8 line each, to the file that the message's wParam names by atom:
+// "1" or "0" for whether the item shows a check mark, a tab, then the item's label.
 
 #include <windows.h>
 
@@ -30,7 +31,9 @@ void WriteLabels(HWND popup, ATOM file_atom) {
     for (int i = 0; i < count; ++i) {
         wchar_t label[256] = {};
         const int length = GetMenuStringW(menu, static_cast<UINT>(i), label, 256, MF_BYPOSITION);
-        text += Utf8(label, length > 0 ? length : 0) + "\n";
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        const bool checked = state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
+        text += (checked ? "1\t" : "0\t") + Utf8(label, length > 0 ? length : 0) + "\n";
     }
     HANDLE file =
         CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
