@@ -83,4 +83,62 @@ TEST(MapKeyTest, KeysThatDifferOnlyPastTheInlineLengthStayApart) {
     EXPECT_TRUE(copy == map);
 }
 
+// The index keeps each position in one, two or four bytes by the size of its table; a map
+// that grows, shrinks or is reserved across those sizes must find every key it holds and no
+// other.
+TEST(OrderedMapTest, FindsEveryKeyAcrossIndexWidths) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool reserve;
+    };
+    const Case cases[] = {
+        {"linear only", 8, false},
+        {"one-byte index, full", 128, false},
+        {"two-byte index, just past one byte", 129, false},
+        {"two-byte index, a position of 255", 256, false},
+        {"two-byte index, reserved", 300, true},
+        {"two-byte index, full", 32768, false},
+        {"four-byte index, just past two bytes", 32769, false},
+        {"four-byte index, a position of 65535", 65536, false},
+        {"four-byte index, reserved", 70000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderedMap<std::size_t> map;
+        if (c.reserve) {
+            map.Reserve(c.size);
+        }
+        const auto name = [](std::size_t i) { return "option" + std::to_string(i); };
+        for (std::size_t i = 0; i < c.size; ++i) {
+            map.AppendNew(name(i), std::size_t{i});
+        }
+        ASSERT_EQ(map.Size(), c.size);
+        for (std::size_t i = 0; i < c.size; ++i) {
+            const std::size_t* found = map.Find(name(i));
+            ASSERT_NE(found, nullptr) << name(i);
+            ASSERT_EQ(*found, i);
+        }
+        EXPECT_EQ(map.Find(name(c.size)), nullptr);
+        EXPECT_EQ(map.Find("option"), nullptr);
+
+        // Back down below a narrower width: what is gone is gone, the rest is found.
+        const std::size_t kept = c.size / 3;
+        map.Truncate(kept);
+        EXPECT_TRUE(map.Erase(name(0)));
+        EXPECT_FALSE(map.Erase(name(kept)));
+        map.InsertOrAssign(name(0), std::size_t{0});
+        for (std::size_t i = 0; i < c.size; ++i) {
+            const std::size_t* found = map.Find(name(i));
+            if (i < kept) {
+                ASSERT_NE(found, nullptr) << name(i);
+                EXPECT_EQ(*found, i);
+            } else {
+                ASSERT_EQ(found, nullptr) << name(i);
+            }
+        }
+        EXPECT_EQ(map.begin()->first.View(), kept > 1 ? name(1) : name(0));
+    }
+}
+
 }  // namespace
