@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "block_pool.h"
 #include "map_key.h"
 #include "name_hash.h"
 
@@ -88,6 +89,11 @@ template <typename T>
 class OrderedMap {
   public:
     using Entry = std::pair<MapKey, T>;
+    using Allocator = PoolAllocator<Entry>;
+
+    OrderedMap() = default;
+    // A map whose entries come from `pool` (block_pool.h), for the maps that a load fills.
+    explicit OrderedMap(std::shared_ptr<BlockPool> pool) : entries_(Allocator(std::move(pool))) {}
 
     // Adds the key at the end, or replaces the value in place when the key is there already.
     T& InsertOrAssign(std::string_view key, T value) {
@@ -147,18 +153,6 @@ class OrderedMap {
         if (size > kLinearLimit && size * 2 > slots_.Size()) {
             Rebuild(size * 2);
         }
-    }
-
-    // Room for exactly `size` entries (at least the present ones): a map that is complete
-    // keeps no spare room, which for a large file is a quarter of its entries.
-    void FitTo(std::size_t size) {
-        if (size < entries_.size() || size == entries_.capacity()) {
-            return;
-        }
-        std::vector<Entry> fitted;
-        fitted.reserve(size);
-        std::move(entries_.begin(), entries_.end(), std::back_inserter(fitted));
-        entries_.swap(fitted);
     }
 
     // Keeps the first `size` entries.
@@ -244,7 +238,7 @@ class OrderedMap {
         }
     }
 
-    std::vector<Entry> entries_;
+    std::vector<Entry, Allocator> entries_;
     SlotTable slots_;
 };
 
