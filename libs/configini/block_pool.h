@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -19,7 +20,7 @@
 
 namespace configini {
 
-// `bytes` of zeroed memory from the system, or nullptr; and giving it back.
+// `bytes` of memory for a pool, or nullptr; and giving it back.
 void* AllocateBlock(std::size_t bytes);
 void FreeBlock(void* block, std::size_t bytes);
 
@@ -35,18 +36,19 @@ class BlockPool {
     }
 
     void* Allocate(std::size_t bytes, std::size_t alignment) {
-        std::size_t at = (used_ + alignment - 1) & ~(alignment - 1);
         if (bytes > kLargestBlock / 4) {
-            return NewBlock(bytes);  // a block of its own; the current one stays in use
+            // A block of its own; the current one stays in use.
+            return Align(NewBlock(bytes + alignment - 1), alignment);
         }
-        if (!current_ || at + bytes > current_size_) {
+        char* at = current_ ? Align(current_ + used_, alignment) : nullptr;
+        if (!at || at + bytes > current_ + current_size_) {
             current_size_ = next_size_;
             next_size_ = std::min(next_size_ * 2, kLargestBlock);
-            current_ = static_cast<char*>(NewBlock(current_size_));
-            at = 0;
+            current_ = NewBlock(current_size_);
+            at = Align(current_, alignment);
         }
-        used_ = at + bytes;
-        return current_ + at;
+        used_ = static_cast<std::size_t>(at + bytes - current_);
+        return at;
     }
 
   private:
@@ -56,7 +58,12 @@ class BlockPool {
     static constexpr std::size_t kLargestBlock = 256 * 1024;
     static constexpr std::size_t kPage = 4096;
 
-    void* NewBlock(std::size_t bytes) {
+    static char* Align(char* at, std::size_t alignment) {
+        const auto address = reinterpret_cast<std::uintptr_t>(at);
+        return at + ((alignment - address % alignment) % alignment);
+    }
+
+    char* NewBlock(std::size_t bytes) {
         bytes = (bytes + kPage - 1) & ~(kPage - 1);
         blocks_.reserve(blocks_.size() + 1);  // so that the block is never lost
         void* block = AllocateBlock(bytes);
@@ -64,7 +71,7 @@ class BlockPool {
             throw std::bad_alloc();
         }
         blocks_.emplace_back(block, bytes);
-        return block;
+        return static_cast<char*>(block);
     }
 
     std::vector<std::pair<void*, std::size_t>> blocks_;

@@ -1,15 +1,15 @@
-#include <windows.h>
+#include <cstdlib>
 
 #include "block_pool.h"
 
 namespace configini {
 
 void* AllocateBlock(std::size_t bytes) {
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    return std::malloc(bytes);
 }
 
 void FreeBlock(void* block, std::size_t) {
-    VirtualFree(block, 0, MEM_RELEASE);
+    std::free(block);
 }
 
 }  // namespace configini
