@@ -14,8 +14,9 @@ measures three things:
   as a multiple of the file's size.
 
 Usage: bench/configini_vs_python.py [path of configini_bench] [--dump path] [options]
-Goals: in process at least 20x faster than Python, the doubled file at most 2.2x the time;
-whole processes at least 25x faster; peak memory at most 8x the file.
+Goals: in process at least 30x faster than Python, the doubled file at most 2.2x the time;
+whole processes at least 35x faster, so that a slower or busier machine still sees 25x; peak
+memory at most 3x the file.
 """
 
 import argparse
@@ -171,9 +172,9 @@ def main():
           f"empty file: {memory:.1f}x the file")
     ratio = python[0] / ours[0]
     scaling = ours[1] / ours[0]
-    met = ratio >= 20 and scaling <= 2.2 and wall_ratio >= 25 and memory <= 8
-    print("goals (in process >= 20x, doubled file <= 2.2x the time, whole processes >= 25x, "
-          f"memory <= 8x the file): {'met' if met else 'NOT met'}")
+    met = ratio >= 30 and scaling <= 2.2 and wall_ratio >= 35 and memory <= 3
+    print("goals (in process >= 30x, doubled file <= 2.2x the time, whole processes >= 35x, "
+          f"memory <= 3x the file): {'met' if met else 'NOT met'}")
     return 0
 
 

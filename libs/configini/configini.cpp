@@ -1,6 +1,7 @@
 #include "configini.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -112,7 +113,8 @@ class SectionsBuilder final : public IniHandler {
             for (const auto& [option, raw] : defaults_) {
                 lacking += options.Contains(option) ? 0 : 1;
             }
-            options.FitTo(options.Size() + lacking);
+            // Mostly there already: StoreCurrent made room for the defaults known then.
+            options.Reserve(options.Size() + lacking);
             bool default_failed = false;
             for (std::size_t i = 0; i < defaults_.size() && !default_failed; ++i) {
                 const auto& [option, raw] = defaults_[i];
@@ -151,12 +153,13 @@ class SectionsBuilder final : public IniHandler {
 
     // The current section's own options are complete: they move into a map of the right size,
     // with room for the DEFAULT options, which are mostly known by now (DEFAULT usually comes
-    // first). Names are views that the reader keeps until the next section opens.
+    // first); room left by a default that the section overrides is not worth a second copy.
+    // Names are views that the reader keeps until the next section opens.
     void StoreCurrent() {
         if (!in_section_) {
             return;
         }
-        OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap{});
+        OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap(pool_));
         options.Reserve(current_options_.size() + defaults_.size());
         for (auto& [option, value] : current_options_) {
             options.AppendNew(option, std::move(value));  // the reader refuses a name twice
@@ -165,6 +168,8 @@ class SectionsBuilder final : public IniHandler {
         in_section_ = false;
     }
 
+    // Every section's entries, taken in a few large blocks rather than one heap block each.
+    std::shared_ptr<BlockPool> pool_ = std::make_shared<BlockPool>();
     SectionMap sections_;
     bool in_section_ = false;
     std::string_view current_section_;  // a view into the text
