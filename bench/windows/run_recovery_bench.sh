@@ -115,14 +115,12 @@ wait_journal() {
     done
 }
 
-program_job=
-start_program() {  # <home>; in the background
+# In the background, and out of the shell's job table: end_home ends it, and the shell should
+# not announce that.
+start_program() {  # <home>
     (cd "$1" && exec "$WINE_LOADER" "$(windows_path "$1")\\tarrowind.exe" >/dev/null 2>&1) &
-    program_job=$!
+    disown $!
 }
-
-# Reaps the program's job quietly once end_home has ended it.
-reap_program() { wait "$program_job" 2>/dev/null || true; }
 
 # Ends the Wine processes started from <home> (the program, its stand-ins), by Linux process id.
 end_home() {
@@ -159,7 +157,6 @@ if [[ $parts == *a* ]]; then
     "$WINE_LOADER" "$probe" recover 10 15 "${names[@]}" 2>/dev/null | tr -d '\r' |
         tee "$root/recovery.out"
     end_home "$home"
-    reap_program
     mapfile -t back < <(awk '$1 == "kill" {print ($4 == "none" ? 1e9 : $4)}' "$root/recovery.out")
     if [ "${#back[@]}" -gt 0 ]; then
         med=$(median "${back[@]}")
@@ -185,7 +182,6 @@ if [[ $parts == *b* ]]; then
     start_program "$home"
     wait "$probe_job"
     end_home "$home"
-    reap_program
     starts=$(awk '$1 == "starts" {print $2}' "$root/count.out")
     journal=$(grep -c '^Qgwtoolbox.exe' "$home/journal.log" || true)
     echo "listed starts: $starts; journal lines: $journal"
@@ -216,7 +212,6 @@ if [[ $parts == *c* ]]; then
         wait_journal "$home" 4
         echo $((($(now_ns) - t0) / 1000000))
         end_home "$home"
-        reap_program
     }
     # One of each first, not counted: caches and the server settle.
     floor_run warm >/dev/null
