@@ -13,15 +13,20 @@
 # The end points of (c) are the stand-ins' journal lines, written once each has started; (a)
 # and (b) are watched from the Windows side by supervision_probe.exe, which lists processes
 # every 20 ms and tells them apart by id and creation time.
-# The Wine server and its desktop process (explorer.exe) stay up for the whole run, as the
-# shell does on Windows: a hidden window of supervision_probe.exe holds the desktop, so the
-# program's tray does not pay for starting it.
+# The Wine server stays up for the whole run. With desktop "held" (the default) so does its
+# desktop process (explorer.exe), as the shell does on Windows: a hidden window of
+# supervision_probe.exe holds it. With "cold", every launch of (c) begins without it, the way a
+# program launched alone into a quiet Wine server finds things: the program's first window then
+# starts the desktop process, and the floor, which has no window, never does.
 # Usage: bench/windows/run_recovery_bench.sh [build dir] [parts, e.g. abc or c] [launch runs]
+#                                            [desktop: held or cold]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/bench-recovery}"
 parts="${2:-abc}"
 runs="${3:-7}"
+desktop="${4:-held}"
+case $desktop in held | cold) ;; *) echo "desktop is held or cold, not $desktop" >&2; exit 2 ;; esac
 
 cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j2 --target tarrowind standin supervision_probe
@@ -133,18 +138,43 @@ end_home() {
     done
 }
 
+# The desktop process of this prefix, if it runs (other prefixes may have theirs).
+desktop_process() {
+    local pid
+    for pid in $(pgrep -f 'explorer.exe' || true); do
+        if { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+            echo "$pid"
+        fi
+    done
+}
+
+# Between two launches: one second to settle and, for a cold desktop, until Wine has closed it
+# (about a second after its last window has gone).
+settle() {
+    pause 1
+    if [ "$desktop" = cold ]; then
+        local i
+        for ((i = 0; i < 50; i++)); do
+            [ -z "$(desktop_process)" ] && return 0
+            pause 0.1
+        done
+        echo "the desktop process did not end" >&2
+    fi
+}
+
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 verdict() { if [ "$1" = 1 ]; then echo met; else echo "NOT met"; fi; }
 
 summary=()
 
-# The desktop for the whole run.
 "$WINESERVER" -p
-"$WINE_LOADER" "$probe" hold >"$root/hold.out" 2>/dev/null &
-for ((i = 0; i < 600; i++)); do
-    grep -q ready "$root/hold.out" 2>/dev/null && break
-    pause 0.1
-done
+if [ "$desktop" = held ]; then
+    "$WINE_LOADER" "$probe" hold >"$root/hold.out" 2>/dev/null &
+    for ((i = 0; i < 600; i++)); do
+        grep -q ready "$root/hold.out" 2>/dev/null && break
+        pause 0.1
+    done
+fi
 
 if [[ $parts == *a* ]]; then
     echo "== (a) recovery: interval 60, ten kills 15 s apart"
@@ -190,7 +220,7 @@ if [[ $parts == *b* ]]; then
 fi
 
 if [[ $parts == *c* ]]; then
-    echo "== (c) launch until four stand-ins run, against five stand-ins in a row ($runs runs each)"
+    echo "== (c) launch until four stand-ins run, against five stand-ins in a row ($runs runs each, desktop $desktop)"
     floor_run() {  # <run name>; prints milliseconds
         local home=$root/floor-$1 i args=()
         make_floor_home "$home" "F$1"
@@ -215,16 +245,16 @@ if [[ $parts == *c* ]]; then
     }
     # One of each first, not counted: caches and the server settle.
     floor_run warm >/dev/null
-    pause 1
+    settle
     program_run warm >/dev/null
-    pause 1
+    settle
     floors=()
     launches=()
     for ((run = 1; run <= runs; run++)); do
         floors+=("$(floor_run "$run")")
-        pause 1
+        settle
         launches+=("$(program_run "$run")")
-        pause 1
+        settle
     done
     echo "floor, five stand-ins in a row, ms: ${floors[*]}"
     echo "tarrowind.exe until four stand-ins run, ms: ${launches[*]}"
@@ -232,7 +262,7 @@ if [[ $parts == *c* ]]; then
     launch=$(median "${launches[@]}")
     ratio=$(awk -v l="$launch" -v f="$floor" 'BEGIN {printf("%.2f", l / f)}')
     met=$(awk -v r="$ratio" 'BEGIN {print (r <= 1.2) ? 1 : 0}')
-    summary+=("(c) launch: median $launch ms against a floor of $floor ms: ratio $ratio; goal <= 1.20: $(verdict "$met")")
+    summary+=("(c) launch, desktop $desktop: median $launch ms against a floor of $floor ms: ratio $ratio; goal <= 1.20: $(verdict "$met")")
 fi
 
 echo "== summary"
