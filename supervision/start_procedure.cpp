@@ -93,13 +93,12 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
 
 void TakeImageNames(const Settings& settings, SupervisorState& state) {
     for (const ToolProfile& profile : kToolProfiles) {
+        // A path switched off, missing or without a separator names no program, as at start-up:
+        // a restart from the tray then says that the tool is not specified.
         const std::string* path = settings.paths[static_cast<std::size_t>(profile.slot)].AsText();
-        if (path == nullptr) {
-            continue;
-        }
-        if (std::optional<PathParts> parts = SplitPathExe(*path)) {
-            state.SetImageName(profile.slot, parts->image_name);
-        }
+        std::optional<PathParts> parts = path != nullptr ? SplitPathExe(*path) : std::nullopt;
+        state.SetImageName(profile.slot,
+                           parts ? std::optional<std::string>(parts->image_name) : std::nullopt);
     }
 }
 

@@ -35,8 +35,8 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
                                Platform& platform, ListingSource source = ListingSource::Latest);
 
-// Takes the image names that the paths in `settings` give into the slots, for the tools whose
-// path can be split: after new settings, a pass looks for the new programs, not the old ones.
+// Takes the image names that the paths in `settings` give into the slots: after new settings,
+// passes and restarts look for the new programs, not the old ones.
 void TakeImageNames(const Settings& settings, SupervisorState& state);
 
 StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform);

@@ -273,7 +273,9 @@ void GUI_ReloadConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& s
             return;
         }
         // The whole file has loaded: only now does anything that the program uses change.
-        state.ReplaceSettings(supervision::ReadSettings(shell::kConfigName), !state.Paused());
+        const supervision::SettingsPtr settings = supervision::ReadSettings(shell::kConfigName);
+        supervision::TakeImageNames(*settings, state);
+        state.ReplaceSettings(settings, !state.Paused());
         platform.ShowNotice("INFO: Settings reloaded from 'config.ini'.");
     });
 }

@@ -27,6 +27,12 @@ using supervision::Slot;
 using supervision::SupervisorState;
 using Lines = std::vector<std::string>;
 
+class NoIcon final : public TrayIcon {
+  public:
+    bool Start() override { return true; }
+    void Stop() override {}
+};
+
 const char* const kImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"};
 
 std::string Paths(const std::string& texmod = "C:\\Tools\\TexMod.exe",
@@ -123,6 +129,31 @@ TEST(TraySettings, ReloadOfAMissingFileKeepsTheSettingsAndSaysWhy) {
                     "Config 'config' is not found at '/nonexistent/config.ini'..\n"
                     "The settings in use are kept."});
     EXPECT_EQ(state.SettingsGeneration(), 0u);
+}
+
+TEST(TraySettings, AfterAReloadTheRestartEntriesFollowTheNewPaths) {
+    FakePlatform platform;
+    SupervisorState state;
+    InstallTools(platform);
+    platform.AddDirectory("C:\\Other");
+    platform.AddProgram("C:\\Other\\TexMod2.exe");
+    StartWith(state, Config(Paths()));
+    state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+    state.SetImageName(Slot::OPENTEXMOD_EXE, "TexMod.exe");
+    platform.AddProcess("Toolbox.exe", 10);
+    platform.AddProcess("TexMod.exe", 11);
+    fakes::WriteConfigText(Config(Paths("C:\\Other\\TexMod2.exe", "''")));
+    GUI_ReloadConfig(nullptr, platform, state);
+
+    NoIcon icon;
+    RunCommand(4, &icon, platform, state);
+    RunCommand(5, &icon, platform, state);
+    // GWToolbox is switched off now: nothing of it is ended; OpenTexMod's restart starts the
+    // new program and leaves the old one alone.
+    EXPECT_EQ(platform.Kills(), Lines{});
+    EXPECT_EQ(platform.Starts(), (std::vector<fakes::StartCall>{{"C:\\Other", "TexMod2.exe"}}));
+    EXPECT_EQ(platform.Notices(), (Lines{kReloaded, "WARNING: GW Toolbox seems to not be specified.",
+                                         "INFO: Restarted OpenTexMod."}));
 }
 
 TEST(TraySettings, PauseStartWithWindowsAndOpenConfigTellOnlyTheirFailures) {
