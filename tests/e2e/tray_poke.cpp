@@ -1,7 +1,8 @@
 // Pokes the tray of a running tarrowind.exe the way a desktop script does, for the README's
 // screenshots: "menu X Y" opens the menu as a right click on the icon at screen point (X, Y),
-// "command N" picks entry N (1 to 8), "escape" closes an open menu. Exits 1 when there is no
-// tray window on this desktop.
+// "command N" picks entry N, "escape" closes an open menu, "await-notice" waits (half a minute
+// at most) until one of the program's notices shows. Exits 1 when there is no tray window on
+// this desktop, or no notice came.
 
 #include <windows.h>
 
@@ -25,6 +26,18 @@ int wmain(int argc, wchar_t** argv) {
         const int id = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
         PostMessageW(tray, WM_COMMAND, MAKEWPARAM(id, 0), 0);
         return 0;
+    }
+    if (verb == L"await-notice") {
+        // A tray entry's notice follows its work (a restart of all tools first ends them all),
+        // so its time is not known beforehand.
+        for (int waited = 0; waited < 300; ++waited) {
+            const HWND box = FindWindowW(L"#32770", L"Tarrowind v2022.08.23");
+            if (box != nullptr && IsWindowVisible(box)) {
+                return 0;
+            }
+            Sleep(100);
+        }
+        return 1;
     }
     if (verb == L"escape") {
         if (const HWND popup = FindWindowW(L"#32768", nullptr)) {
