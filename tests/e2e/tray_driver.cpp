@@ -71,6 +71,16 @@ std::optional<HWND> WaitForTrayWindow(DWORD pid, std::chrono::milliseconds timeo
     return WaitForWindow(pid, L"TarrowindTray", false, timeout);
 }
 
+Running StartWithTray(const std::wstring& exe) {
+    Running running{e2e::Child::Start(exe)};
+    EXPECT_TRUE(running.child.started())
+        << "CreateProcessW failed: " << running.child.start_error();
+    const std::optional<HWND> tray = WaitForTrayWindow(running.child.pid());
+    EXPECT_TRUE(tray.has_value()) << "no TarrowindTray window";
+    running.tray = tray.value_or(nullptr);
+    return running;
+}
+
 void OpenMenuThroughIcon(HWND tray, int x, int y) {
     PostMessageW(tray, kCallbackMessage, MAKEWPARAM(x, y), MAKELPARAM(WM_CONTEXTMENU, kIconId));
 }

@@ -22,6 +22,14 @@ inline constexpr UINT kIconId = 1;
 std::optional<HWND> WaitForTrayWindow(DWORD pid,
                                       std::chrono::milliseconds timeout = e2e::kPatience);
 
+// The program started from `exe`, with its tray window once it shows (checked, and null when
+// it does not).
+struct Running {
+    e2e::Child child;
+    HWND tray = nullptr;
+};
+Running StartWithTray(const std::wstring& exe);
+
 // Opens the menu as a right click on the icon does, at screen point (x, y).
 void OpenMenuThroughIcon(HWND tray, int x = 200, int y = 200);
 // The open popup menu of process `pid` (a window of class "#32768"), once it shows.

@@ -105,19 +105,8 @@ class StatusHome {
     std::wstring exe_;
 };
 
-struct Running {
-    Child child;
-    HWND tray = nullptr;
-};
-
 Running StartProgram(const StatusHome& home) {
-    Running running{Child::Start(home.exe())};
-    EXPECT_TRUE(running.child.started())
-        << "CreateProcessW failed: " << running.child.start_error();
-    const std::optional<HWND> tray = WaitForTrayWindow(running.child.pid());
-    EXPECT_TRUE(tray.has_value()) << "no TarrowindTray window";
-    running.tray = tray.value_or(nullptr);
-    return running;
+    return StartWithTray(home.exe());
 }
 
 // The names in the home folder: a failure report or error log the program left there shows.

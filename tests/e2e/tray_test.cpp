@@ -104,21 +104,9 @@ bool NoNoticeFor(const Child& child, std::chrono::milliseconds spell) {
     return !WaitForNoticeBox(child, spell).has_value();
 }
 
-// The program started in `home`, with its tray window found and, unless told otherwise, the
-// four tools of a first pass awaited.
-struct Running {
-    Child child;
-    HWND tray = nullptr;
-};
-
+// The program started in `home`, with its tray window found.
 Running StartProgram(const TrayHome& home) {
-    Running running{Child::Start(home.exe())};
-    EXPECT_TRUE(running.child.started())
-        << "CreateProcessW failed: " << running.child.start_error();
-    const std::optional<HWND> tray = WaitForTrayWindow(running.child.pid());
-    EXPECT_TRUE(tray.has_value()) << "no TarrowindTray window";
-    running.tray = tray.value_or(nullptr);
-    return running;
+    return StartWithTray(home.exe());
 }
 
 void QuitAndWait(const Running& running) {
