@@ -20,6 +20,15 @@ enum class Appearance { Running, GaveUp, Quit, ListingFailed };
 // (crashed at start, or a starter that handed over) waits for the next ordinary pass.
 constexpr std::chrono::seconds kSteadyLifetime{10};
 
+// How much sooner than a whole interval after its last early pass a tool may have its next.
+// The moments compared are when the exits were seen, and each carries the system's jitter in
+// ending a process and reporting it (tens to hundreds of milliseconds under load): a tool that
+// ends once per interval must not lose its early pass to that. A second at most, a tenth of a
+// short interval, so a tool never gets two early passes much closer than an interval.
+std::chrono::milliseconds EarlyPassSlack(std::chrono::seconds interval) {
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(1), interval / 10);
+}
+
 bool InSnapshot(const std::optional<std::string>& name, const process::ProcessSnapshot& snapshot) {
     return name && snapshot.contains(*name);
 }
@@ -300,7 +309,7 @@ bool Main::TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds int
             continue;
         }
         std::optional<std::chrono::milliseconds>& last = early[static_cast<std::size_t>(exit.slot)];
-        if (last && now - *last < interval) {
+        if (last && now - *last < interval - EarlyPassSlack(interval)) {
             continue;
         }
         last = now;

@@ -187,6 +187,30 @@ const LoopCase kLoopCases[] = {
                          {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
                           "20 wait 30s", "50 list", "50 wait 30s", "65 list",
                           "65 start uMod.exe", "65 list uMod.exe", "65 wait 30s"}})},
+    {.behaviour = "a second early pass may come at most a second before a whole interval",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(20, [&p] { p.EndProcess("uMod.exe"); });
+             p.At(49, [&p] { p.EndProcess("uMod.exe"); });
+             Quit(p, s, 55);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
+                          "20 wait 30s", "49 list", "49 start uMod.exe", "49 list uMod.exe",
+                          "49 wait 30s"}})},
+    {.behaviour = "two seconds before a whole interval is too soon for a second early pass",
+     .config = Config("interval = 30\n"),
+     .script =
+         [](FakePlatform& p, SupervisorState& s) {
+             p.At(20, [&p] { p.EndProcess("uMod.exe"); });
+             p.At(48, [&p] { p.EndProcess("uMod.exe"); });
+             Quit(p, s, 55);
+         },
+     .timeline = Concat({StartAllAt(0),
+                         {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
+                          "20 wait 30s", "48 wait 2s", "50 list", "50 start uMod.exe",
+                          "50 list uMod.exe", "50 wait 30s"}})},
     {.behaviour = "a tool that ends less than ten seconds after its start waits for the "
                   "ordinary pass",
      .config = Config("interval = 30\n"),
