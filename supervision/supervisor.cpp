@@ -203,30 +203,31 @@ std::string IntervalWarningNotice() {
 }
 
 CheckEnd Main::Check() {
-    SettingsPtr settings = state_.CurrentSettings();
-    std::uint64_t generation = state_.SettingsGeneration();
-    LoopSettings loop = settings->Loop();
-    // Told once the first pass is complete, not before it: an open notice holds the loop, and
-    // at logon nobody may be there to press OK while the tools wait to be started.
-    bool interval_warning_due = loop.keep_alive && !loop.interval;
-    if (!loop.interval) {
-        loop.interval = kFallbackInterval;
-    }
+    SettingsPtr settings;
+    LoopSettings loop;
+    std::uint64_t generation = 0;
+    bool interval_warning_due = false;
+    // Takes the settings in force, at the start and after every reload. The interval warning is
+    // told once the pass after them is complete, not before it: an open notice holds the loop,
+    // and at logon nobody may be there to press OK while the tools wait to be started.
+    auto take_settings = [&] {
+        generation = state_.SettingsGeneration();
+        settings = state_.CurrentSettings();
+        loop = settings->Loop();
+        interval_warning_due = loop.keep_alive && !loop.interval;
+        if (!loop.interval) {
+            loop.interval = kFallbackInterval;
+        }
+    };
+    take_settings();
     EarlyPasses early;
     std::optional<PassKind> kind = PassKind::First;
     std::vector<std::uint32_t> ended;
 
     for (;;) {
         // The settings are taken once per pass: a reload meanwhile counts from the next one.
-        if (const std::uint64_t now_generation = state_.SettingsGeneration();
-            now_generation != generation) {
-            generation = now_generation;
-            settings = state_.CurrentSettings();
-            loop = settings->Loop();
-            interval_warning_due = loop.keep_alive && !loop.interval;
-            if (!loop.interval) {
-                loop.interval = kFallbackInterval;
-            }
+        if (state_.SettingsGeneration() != generation) {
+            take_settings();
             if (*kind != PassKind::Forced) {
                 kind = PassKind::Settings;
             }
