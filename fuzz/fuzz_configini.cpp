@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes through everything that reads config.ini: the code page decoding, the
-// INI reader (whole and line by line, which must agree), and the literal parser on every raw
-// value and on the whole text at once. Any crash, hang, sanitizer report or broken invariant
-// is a finding.
+// INI reader (whole and line by line, which must agree), and the literal parser (with and
+// without its shortcut, which must agree) on every raw value and on the whole text at once.
+// Any crash, hang, sanitizer report or broken invariant is a finding.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,21 @@
 
 namespace {
 
-// Errors must say something: their text ends up in the user's notice.
+// Errors must say something: their text ends up in the user's notice. The shortcut for common
+// forms must give what the full parser gives, value for value.
 void ParseValue(std::string_view text) {
     auto parsed = configini::ParseLiteral(text);
     if (auto* error = std::get_if<configini::LiteralError>(&parsed)) {
         if (error->description.empty()) {
+            std::abort();
+        }
+    }
+    const auto in_full = configini::ParseLiteralInFull(text);
+    if (parsed.index() != in_full.index()) {
+        std::abort();
+    }
+    if (const auto* value = std::get_if<configini::SettingValue>(&parsed)) {
+        if (!(*value == std::get<configini::SettingValue>(in_full))) {
             std::abort();
         }
     }

@@ -51,7 +51,7 @@ std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value
         return *i > kLongestInterval ? kLongestInterval : *i;
     }
     if (const configini::BigInt* big = std::get_if<configini::BigInt>(&value.v)) {
-        return big->negative ? 0 : kLongestInterval;
+        return big->negative() ? 0 : kLongestInterval;
     }
     if (const double* d = std::get_if<double>(&value.v)) {
         if (std::isnan(*d)) {

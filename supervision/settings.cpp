@@ -17,7 +17,7 @@ bool Settings::ToolOff(Slot slot) const {
     if (path.IsNone()) {
         return true;
     }
-    const std::string* text = path.AsText();
+    const configini::Text* text = path.AsText();
     return text != nullptr && text->empty();
 }
 

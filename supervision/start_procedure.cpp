@@ -47,7 +47,7 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
         platform.ShowNotice(UnableToRetrieveNotice(profile));
         return StartOutcome::Failed;
     }
-    const std::string* path = value.AsText();
+    const configini::Text* path = value.AsText();
     if (profile.optional && path != nullptr && path->empty()) {
         return StartOutcome::Disabled;
     }
@@ -95,7 +95,7 @@ void TakeImageNames(const Settings& settings, SupervisorState& state) {
     for (const ToolProfile& profile : kToolProfiles) {
         // A path switched off, missing or without a separator names no program, as at start-up:
         // a restart from the tray then says that the tool is not specified.
-        const std::string* path = settings.paths[static_cast<std::size_t>(profile.slot)].AsText();
+        const configini::Text* path = settings.paths[static_cast<std::size_t>(profile.slot)].AsText();
         std::optional<PathParts> parts = path != nullptr ? SplitPathExe(*path) : std::nullopt;
         state.SetImageName(profile.slot,
                            parts ? std::optional<std::string>(parts->image_name) : std::nullopt);

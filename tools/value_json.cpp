@@ -153,7 +153,7 @@ char* PutFloat(char* at, double d) {
     return std::to_chars(at, at + kNumberRoom, d).ptr;
 }
 
-void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items);
+void AppendItems(JsonWriter& out, const configini::FixedArray<configini::SettingValue>& items);
 
 void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
     using configini::BigInt;
@@ -175,7 +175,7 @@ void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
     } else if (const double* d = std::get_if<double>(&v)) {
         char* at = Put(Grow(out, kScalarRoom), R"({"t":"float","v":")");
         Commit(out, Put(PutFloat(at, *d), "\"}"));
-    } else if (const std::string* text = std::get_if<std::string>(&v)) {
+    } else if (const configini::Text* text = std::get_if<configini::Text>(&v)) {
         char* at = Put(Grow(out, text->size() * kMostPerByte + kScalarRoom), R"({"t":"str","v":)");
         at = PutJsonText(at, *text);
         *at++ = '}';
@@ -208,7 +208,7 @@ void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
     }
 }
 
-void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items) {
+void AppendItems(JsonWriter& out, const configini::FixedArray<configini::SettingValue>& items) {
     out.Append("[");
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) {

@@ -115,8 +115,7 @@ IntegerValue MakeInteger(bool negative, std::vector<std::uint32_t> limbs) {
             return out;
         }
     }
-    out.big.negative = negative;
-    out.big.limbs = std::move(limbs);
+    out.big = BigInt(negative, std::move(limbs));
     return out;
 }
 
@@ -144,12 +143,12 @@ std::optional<BigInt> BigIntFromDouble(double d) {
 }
 
 std::string ToDecimal(const BigInt& number) {
-    std::vector<std::uint32_t> limbs = number.limbs;
+    std::vector<std::uint32_t> limbs = number.limbs();
     std::vector<std::uint32_t> chunks;  // nine decimal digits each, least significant first
     while (!limbs.empty()) {
         chunks.push_back(DivideSmall(limbs, 1'000'000'000));
     }
-    std::string out = number.negative ? "-" : "";
+    std::string out = number.negative() ? "-" : "";
     if (chunks.empty()) {
         return "0";
     }
@@ -163,8 +162,8 @@ std::string ToDecimal(const BigInt& number) {
 }
 
 std::size_t HashBigInt(const BigInt& number) {
-    std::size_t seed = number.negative ? 0x6e6567 : 0x706f73;
-    for (const std::uint32_t limb : number.limbs) {
+    std::size_t seed = number.negative() ? 0x6e6567 : 0x706f73;
+    for (const std::uint32_t limb : number.limbs()) {
         seed ^= std::hash<std::uint32_t>{}(limb) + 0x9e3779b97f4a7c15ULL + (seed << 6) +
                 (seed >> 2);
     }

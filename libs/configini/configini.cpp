@@ -80,7 +80,7 @@ class SectionsBuilder final : public IniHandler {
         if (failure_) {
             return;
         }
-        auto parsed = ParseLiteral(raw);
+        auto parsed = ParseLiteral(raw, pool_.get());
         if (auto* error = std::get_if<LiteralError>(&parsed)) {
             StoreCurrent();
             failure_ = Failure{std::string(option), std::string(current_section_),
@@ -122,10 +122,10 @@ class SectionsBuilder final : public IniHandler {
                     continue;
                 }
                 if (!parsed[i]) {
-                    parsed[i] = ParseLiteral(raw);
+                    parsed[i] = ParseLiteral(raw, pool_.get());
                 }
                 if (const auto* error = std::get_if<LiteralError>(&*parsed[i])) {
-                    failure_ = Failure{option, section.Text(), error->description};
+                    failure_ = Failure{option, section.Str(), error->description};
                     default_failed = true;
                 } else {
                     options.InsertOrAssign(option, std::get<SettingValue>(*parsed[i]));
@@ -168,7 +168,9 @@ class SectionsBuilder final : public IniHandler {
         in_section_ = false;
     }
 
-    // Every section's entries, taken in a few large blocks rather than one heap block each.
+    // Every section's entries, and the long texts and items of their values, taken in a few
+    // large blocks rather than one heap block each. First, so that it outlasts every value
+    // below that points into it.
     std::shared_ptr<BlockPool> pool_ = std::make_shared<BlockPool>();
     SectionMap sections_;
     bool in_section_ = false;
@@ -239,7 +241,7 @@ bool reload(std::string_view name) {
     std::vector<std::string> names;
     if (name.empty()) {
         for (const auto& [loaded_name, facts] : FILES()) {
-            names.push_back(loaded_name.Text());
+            names.push_back(loaded_name.Str());
         }
     } else {
         names.emplace_back(name);
@@ -249,7 +251,7 @@ bool reload(std::string_view name) {
         if (!facts) {
             Fail("Config '%s' is not loaded.", {each});
         }
-        const std::string path = *facts->Find("path")->AsText();
+        const std::string path = facts->Find("path")->AsText()->Str();
         unload(each);
         load(each, path);
     }

@@ -110,8 +110,8 @@ std::optional<std::size_t> KeyHash(const SettingValue& key) {
         }
         return std::hash<double>{}(n->d);
     }
-    if (const std::string* text = std::get_if<std::string>(&key.v)) {
-        return std::hash<std::string_view>{}(*text);
+    if (const Text* text = std::get_if<Text>(&key.v)) {
+        return std::hash<std::string_view>{}(text->View());
     }
     if (const Tuple* tuple = std::get_if<Tuple>(&key.v)) {
         std::size_t seed = 0x7475706c65;
@@ -135,7 +135,7 @@ std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value
     if (!hash) {
         return std::string("a list or dict cannot be a dict key");
     }
-    auto& items = dict_.items;
+    auto& items = items_;
     if (items.size() < kScanLimit) {
         for (auto& [existing, existing_value] : items) {
             if (KeysEqual(existing, key)) {

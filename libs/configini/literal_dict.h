@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "setting_value.h"
 
@@ -23,15 +26,16 @@ class DictBuilder {
   public:
     // Fails with a description when the key is unhashable.
     std::optional<std::string> Add(SettingValue key, SettingValue value);
-    Dict Take() {
-        dict_.items.shrink_to_fit();
-        return std::move(dict_);
+    // The pairs so far, in `pool` when there is one (block_pool.h).
+    Dict Take(BlockPool* pool) {
+        return Dict{FixedArray<std::pair<SettingValue, SettingValue>>(
+            std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()), pool)};
     }
 
   private:
     static constexpr std::size_t kScanLimit = 8;  // small dicts are searched without an index
 
-    Dict dict_;
+    std::vector<std::pair<SettingValue, SettingValue>> items_;
     std::unordered_multimap<std::size_t, std::size_t> index_;  // hash -> position in dict_
 };
 

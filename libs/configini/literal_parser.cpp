@@ -13,6 +13,7 @@
 #include "big_int.h"
 #include "literal_dict.h"
 #include "literal_lexer.h"
+#include "literal_shortcut.h"
 
 namespace configini {
 namespace {
@@ -45,12 +46,15 @@ struct ParserScratch {
 
 class Parser {
   public:
-    Parser(std::string_view text, ParserScratch& scratch)
-        : lexer_(text), items_(scratch.items), open_(scratch.open) {
-        // A parse that failed may have left its unfinished elements behind.
-        items_.clear();
+    Parser(std::string_view text, ParserScratch& scratch, BlockPool* pool)
+        : lexer_(text), items_(scratch.items), open_(scratch.open), pool_(pool) {
         open_.clear();
     }
+    // A parse that failed leaves its unfinished elements behind; they may point into the
+    // caller's pool, which can be gone by the next parse.
+    ~Parser() { items_.clear(); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     std::variant<SettingValue, LiteralError> Run() {
         if (!Advance()) {
@@ -263,8 +267,8 @@ class Parser {
                 return false;
             }
         }
-        out = std::move(lexer_.Text());
-        lexer_.Text().clear();
+        out = Text::InPool(lexer_.Text(), pool_);
+        lexer_.Text().clear();  // its room serves the next text
         return true;
     }
 
@@ -322,7 +326,7 @@ class Parser {
     // the program, so they keep no room to grow.
     List TakeItems(std::size_t base) {
         List items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-                   std::make_move_iterator(items_.end()));
+                   std::make_move_iterator(items_.end()), pool_);
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
         return items;
     }
@@ -395,7 +399,7 @@ class Parser {
         if (!Close(TokenKind::kCloseBrace, "',' or '}'")) {
             return false;
         }
-        out = dict.Take();
+        out = dict.Take(pool_);
         return true;
     }
 
@@ -405,172 +409,22 @@ class Parser {
     std::vector<SettingValue>& items_;
     std::string error_;
     std::vector<std::pair<char, std::size_t>>& open_;  // brackets not yet closed, for messages
+    BlockPool* pool_;  // where long texts and items go, or nullptr for the heap
 };
-
-bool IsDecimalDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c) {
-    if (IsDecimalDigit(c)) {
-        return c - '0';
-    }
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-// A number without sign in one of its plain spellings: a decimal integer of up to 18 digits
-// with single underscores between digits and no leading zero, a hexadecimal integer of up to
-// 15 digits, or a float of digits, a point and an exponent, without underscores, that
-// std::from_chars reads in full and in range. Anything else is left to the tokenizer.
-bool ReadPlainNumber(std::string_view s, bool negative, SettingValue& out) {
-    if (s.empty() || !IsDecimalDigit(s[0])) {
-        return false;
-    }
-    if (s.size() > 2 && s[0] == '0' && (s[1] | 0x20) == 'x') {
-        if (s.size() - 2 > 15) {
-            return false;
-        }
-        std::int64_t number = 0;
-        for (const char c : s.substr(2)) {
-            const int digit = HexDigitValue(c);
-            if (digit < 0) {
-                return false;
-            }
-            number = number * 16 + digit;
-        }
-        out.v = negative ? -number : number;
-        return true;
-    }
-    std::uint64_t number = 0;
-    std::size_t digits = 0;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        if (IsDecimalDigit(s[i])) {
-            number = number * 10 + static_cast<std::uint64_t>(s[i] - '0');
-            ++digits;
-        } else if (s[i] != '_' || i + 1 == s.size() || !IsDecimalDigit(s[i + 1])) {
-            break;  // a digit always comes before an underscore taken here
-        }
-    }
-    if (i == s.size()) {
-        if (digits > 18 || (s[0] == '0' && s.size() > 1)) {
-            return false;
-        }
-        const auto magnitude = static_cast<std::int64_t>(number);
-        out.v = negative ? -magnitude : magnitude;
-        return true;
-    }
-    std::size_t j = 0;
-    while (j < s.size() && IsDecimalDigit(s[j])) {
-        ++j;
-    }
-    bool is_float = false;
-    if (j < s.size() && s[j] == '.') {
-        is_float = true;
-        ++j;
-        while (j < s.size() && IsDecimalDigit(s[j])) {
-            ++j;
-        }
-    }
-    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
-        ++j;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-            ++j;
-        }
-        const std::size_t exponent = j;
-        while (j < s.size() && IsDecimalDigit(s[j])) {
-            ++j;
-        }
-        if (j == exponent) {
-            return false;
-        }
-        is_float = true;
-    }
-    if (j != s.size() || !is_float) {
-        return false;
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc() || end != s.data() + s.size()) {
-        return false;  // out of range: the tokenizer makes it inf or zero
-    }
-    out.v = negative ? -value : value;
-    return true;
-}
-
-// The forms that nearly every value of config.ini takes, read without the tokenizer: None, True,
-// False, a plain number (above) with perhaps a minus sign, and a text in single or double
-// quotes, plain or raw, on one line without control characters or a quote inside and, unless
-// raw, with no escape but doubled backslashes. Anything more (blanks, a comment, another
-// escape) goes the full way, so both ways give the same value.
-bool ReadSimple(std::string_view text, SettingValue& out) {
-    if (text == "None") {
-        out.v = std::monostate{};
-        return true;
-    }
-    if (text == "True" || text == "False") {
-        out.v = text == "True";
-        return true;
-    }
-    const bool negative = text.starts_with('-');
-    if (ReadPlainNumber(text.substr(negative ? 1 : 0), negative, out)) {
-        return true;
-    }
-    std::string_view quoted = text;
-    bool raw = false;
-    if (!quoted.empty() && (quoted[0] == 'r' || quoted[0] == 'R' || quoted[0] == 'u' ||
-                            quoted[0] == 'U')) {
-        raw = quoted[0] == 'r' || quoted[0] == 'R';
-        quoted.remove_prefix(1);
-    }
-    if (quoted.size() < 2 || (quoted[0] != '\'' && quoted[0] != '"') ||
-        quoted.back() != quoted[0]) {
-        return false;
-    }
-    const std::string_view body = quoted.substr(1, quoted.size() - 2);
-    bool doubled_backslashes = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const auto c = static_cast<unsigned char>(body[i]);
-        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"') {
-            return false;
-        }
-        if (c == '\\' && !raw) {
-            // Two backslashes, as in a Windows path, stand for one; any other escape goes
-            // the full way.
-            if (i + 1 == body.size() || body[i + 1] != '\\') {
-                return false;
-            }
-            doubled_backslashes = true;
-            ++i;
-        }
-    }
-    // A raw text may not end in a backslash: it would keep the closing quote.
-    if (raw && body.ends_with('\\')) {
-        return false;
-    }
-    if (!doubled_backslashes) {
-        out.v = std::string(body);
-        return true;
-    }
-    std::string unescaped;
-    unescaped.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        unescaped += body[i];
-        i += body[i] == '\\' ? 1 : 0;
-    }
-    out.v = std::move(unescaped);
-    return true;
-}
 
 }  // namespace
 
-std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
+std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text, BlockPool* pool) {
     // Built in place: a value is not moved on its way out.
     std::variant<SettingValue, LiteralError> result;
-    if (ReadSimple(text, std::get<SettingValue>(result))) {
+    if (ReadCommonLiteral(text, pool, std::get<SettingValue>(result))) {
         return result;
     }
+    return ParseLiteralInFull(text, pool);
+}
+
+std::variant<SettingValue, LiteralError> ParseLiteralInFull(std::string_view text,
+                                                            BlockPool* pool) {
     // Python refuses source text holding a NUL before reading any of it.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return LiteralError{"NUL character" + Where(text, nul)};
@@ -578,9 +432,9 @@ std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text) {
     thread_local ParserScratch scratch;
     if (text.find('\r') != std::string_view::npos) {
         const std::string normalized = NormalizeLineBreaks(text);
-        return Parser(normalized, scratch).Run();
+        return Parser(normalized, scratch, pool).Run();
     }
-    return Parser(text, scratch).Run();
+    return Parser(text, scratch, pool).Run();
 }
 
 }  // namespace configini

@@ -49,7 +49,15 @@ struct LiteralError {
     std::string description;
 };
 
-// `text` is UTF-8 (decoded from the file's code page), line breaks as "\n".
-std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text);
+// `text` is UTF-8 (decoded from the file's code page), line breaks as "\n". Long texts and the
+// items of lists, tuples and dicts go into `pool` when there is one (block_pool.h), else onto
+// the heap.
+std::variant<SettingValue, LiteralError> ParseLiteral(std::string_view text,
+                                                      BlockPool* pool = nullptr);
+
+// The same without the shortcut for common forms (literal_shortcut.h), for the tests and the
+// fuzzer that hold the two ways to the same result.
+std::variant<SettingValue, LiteralError> ParseLiteralInFull(std::string_view text,
+                                                            BlockPool* pool = nullptr);
 
 }  // namespace configini

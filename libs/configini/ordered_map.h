@@ -3,7 +3,7 @@
 //
 // The entries are one vector in that order. A map of more than a few entries also has an index:
 // an open-addressing table of positions into the vector, at most half full. The keys are stored
-// once, in the entries (map_key.h: a short key inside its entry), so a section of a hundred
+// once, in the entries (text.h: a short key inside its entry), so a section of a hundred
 // thousand options costs a few bytes of index per option on top of the entries, and loads in
 // linear time.
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "block_pool.h"
-#include "map_key.h"
+#include "text.h"
 #include "name_hash.h"
 
 namespace configini {
@@ -88,7 +88,7 @@ class SlotTable {
 template <typename T>
 class OrderedMap {
   public:
-    using Entry = std::pair<MapKey, T>;
+    using Entry = std::pair<Text, T>;
     using Allocator = PoolAllocator<Entry>;
 
     OrderedMap() = default;
@@ -103,7 +103,7 @@ class OrderedMap {
             entries_[at].second = std::move(value);
             return entries_[at].second;
         }
-        entries_.emplace_back(MapKey(key), std::move(value));
+        entries_.emplace_back(Text(key), std::move(value));
         if (entries_.size() * 2 > slots_.Size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
         } else if (!slots_.Empty()) {
@@ -116,7 +116,7 @@ class OrderedMap {
     // Adds the key at the end without looking for it first: the caller knows that it is not
     // there (a section's option names, which the INI reader has found unique).
     T& AppendNew(std::string_view key, T&& value) {
-        entries_.emplace_back(MapKey(key), std::move(value));
+        entries_.emplace_back(Text(key), std::move(value));
         if (entries_.size() * 2 > slots_.Size() && entries_.size() > kLinearLimit) {
             Rebuild(entries_.size() * 2);
         } else if (!slots_.Empty()) {

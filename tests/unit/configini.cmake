@@ -1,6 +1,6 @@
 # The settings store: the INI reader, ANSI decoding, the registry and its operations, and the
 # differential test that compares configini_dump with Python's configparser and literal_eval.
-foreach(test ini_reader_test ansi_text_test configini_test map_key_test)
+foreach(test ini_reader_test ansi_text_test configini_test ordered_map_test setting_value_test)
     add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
     target_link_libraries(${test} PRIVATE configini GTest::gtest_main)
     gtest_discover_tests(${test})

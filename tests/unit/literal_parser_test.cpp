@@ -82,11 +82,13 @@ void ExpectValues(const std::vector<Good>& cases) {
             continue;
         }
         EXPECT_TRUE(SameValue(std::get<SettingValue>(result), c.expected));
-        // Common forms are read by a shortcut; with a comment after it, the same value is read
-        // by the full tokenizer, and both must agree.
-        const auto long_way = ParseLiteral(c.input + "  # the long way");
-        ASSERT_TRUE(std::holds_alternative<SettingValue>(long_way));
-        EXPECT_TRUE(SameValue(std::get<SettingValue>(long_way), c.expected));
+        // Common forms are read by a shortcut; the full tokenizer must read the same value,
+        // also with a comment after it.
+        for (const std::string& text : {c.input, c.input + "  # the long way"}) {
+            const auto long_way = ParseLiteralInFull(text);
+            ASSERT_TRUE(std::holds_alternative<SettingValue>(long_way)) << text;
+            EXPECT_TRUE(SameValue(std::get<SettingValue>(long_way), c.expected)) << text;
+        }
     }
 }
 
@@ -274,7 +276,7 @@ TEST(LiteralIntegers, DecimalDigitsStopAtPythonsLimit) {
     ExpectValues({{Repeat("0", 5000), I(0)}});
     const auto result = ParseLiteral("0x" + Repeat("f", 20000));
     ASSERT_TRUE(std::holds_alternative<SettingValue>(result));
-    EXPECT_EQ(std::get<BigInt>(std::get<SettingValue>(result).v).limbs.size(), 2500u);
+    EXPECT_EQ(std::get<BigInt>(std::get<SettingValue>(result).v).limbs().size(), 2500u);
 }
 
 TEST(LiteralFloats, FollowPythonsSpelling) {

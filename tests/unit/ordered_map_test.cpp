@@ -1,4 +1,4 @@
-#include "map_key.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using configini::MapKey;
+using configini::Text;
 using configini::OrderedMap;
 
 // Texts on both sides of the 15 bytes that fit inside a key, with bytes that a C string or a
@@ -28,36 +28,36 @@ std::vector<std::string> Texts() {
             std::string(300, 'x')};
 }
 
-TEST(MapKeyTest, KeepsEveryTextThroughCopiesAndMoves) {
+TEST(TextTest, KeepsEveryTextThroughCopiesAndMoves) {
     for (const std::string& text : Texts()) {
         SCOPED_TRACE(text.size());
-        const MapKey key(text);
+        const Text key(text);
         EXPECT_EQ(key.View(), text);
-        EXPECT_EQ(key.Text(), text);
+        EXPECT_EQ(key.Str(), text);
 
-        MapKey copy(key);
+        Text copy(key);
         EXPECT_EQ(copy.View(), text);
         if (text.size() > 15) {
             EXPECT_NE(copy.data(), key.data());  // a long key's copy has a block of its own
         }
 
-        MapKey moved(std::move(copy));
+        Text moved(std::move(copy));
         EXPECT_EQ(moved.View(), text);
         EXPECT_EQ(copy.View(), "");  // NOLINT: a moved-from key is empty
 
-        MapKey assigned("something else entirely, long enough for the heap");
+        Text assigned("something else entirely, long enough for the heap");
         assigned = key;
         EXPECT_EQ(assigned.View(), text);
         assigned = std::move(moved);
         EXPECT_EQ(assigned.View(), text);
-        const MapKey& same = assigned;
+        const Text& same = assigned;
         assigned = same;
         EXPECT_EQ(assigned.View(), text);
         EXPECT_TRUE(assigned == key);
     }
 }
 
-TEST(MapKeyTest, KeysThatDifferOnlyPastTheInlineLengthStayApart) {
+TEST(TextTest, KeysThatDifferOnlyPastTheInlineLengthStayApart) {
     OrderedMap<int> map;
     const std::vector<std::string> texts = Texts();
     std::vector<std::string> names;
