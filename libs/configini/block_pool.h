@@ -1,13 +1,13 @@
 #pragma once
-// Memory for the maps that one load fills: the entries of every section's options, carved
-// from a few large blocks instead of one heap block per section.
+// Memory for what one load makes: the entries of every section's options, and the long texts
+// and items of their values, carved from a few large blocks instead of a heap block each.
 //
-// A file of a hundred thousand options has over five megabytes of entries, more than half of
-// what its values take. Blocks come straight from the system with their pages already present
-// (block_pool_posix.cpp), so those megabytes cost a few calls instead of a page fault per
-// 4 KiB, and on a virtual machine a fault costs several microseconds. Memory that a map gives
-// back is not reused: the maps of a load are filled once and then only read. The pool goes back
-// to the system with the last map that holds it; like the registry, it has no lock.
+// A file of a hundred thousand options has about six megabytes of them. Blocks come with their
+// pages already present (block_pool_posix.cpp), so those megabytes cost a few calls instead of
+// a page fault per 4 KiB, and on a virtual machine a fault costs several microseconds. Memory
+// that a map gives back is not reused: the maps of a load are filled once and then only read.
+// The pool's blocks go back with the last map that holds it, to be used again by the next load
+// (block_pool.cpp); like the registry, a pool has no lock.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,9 +20,13 @@
 
 namespace configini {
 
-// `bytes` of memory for a pool, or nullptr; and giving it back.
+// `bytes` of memory for a pool, or nullptr; and giving it back (block_pool.cpp).
 void* AllocateBlock(std::size_t bytes);
 void FreeBlock(void* block, std::size_t bytes);
+
+// The same straight from the system, with the pages made present (block_pool_posix.cpp).
+void* AllocateSystemBlock(std::size_t bytes);
+void FreeSystemBlock(void* block, std::size_t bytes);
 
 class BlockPool {
   public:

@@ -7,7 +7,7 @@
 
 namespace configini {
 
-void* AllocateBlock(std::size_t bytes) {
+void* AllocateSystemBlock(std::size_t bytes) {
     // From the heap, so that a block given back is used again by the next load; its pages are
     // made present in one call, since it is about to be filled, rather than by a fault per page.
     void* block = std::malloc(bytes);
@@ -25,7 +25,7 @@ void* AllocateBlock(std::size_t bytes) {
     return block;
 }
 
-void FreeBlock(void* block, std::size_t) {
+void FreeSystemBlock(void* block, std::size_t) {
     std::free(block);
 }
 

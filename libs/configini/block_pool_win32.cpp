@@ -4,11 +4,11 @@
 
 namespace configini {
 
-void* AllocateBlock(std::size_t bytes) {
+void* AllocateSystemBlock(std::size_t bytes) {
     return std::malloc(bytes);
 }
 
-void FreeBlock(void* block, std::size_t) {
+void FreeSystemBlock(void* block, std::size_t) {
     std::free(block);
 }
 

@@ -65,6 +65,21 @@ bool NumbersEqual(const Number& a, const Number& b) {
     return exact && *exact == integer.i;
 }
 
+constexpr std::string_view kUnhashable = "a list or dict cannot be a dict key";
+
+// What KeyHash has a hash for, without computing it.
+bool IsHashable(const SettingValue& key) {
+    if (const Tuple* tuple = std::get_if<Tuple>(&key.v)) {
+        for (const SettingValue& item : tuple->items) {
+            if (!IsHashable(item)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return !std::holds_alternative<List>(key.v) && !std::holds_alternative<Dict>(key.v);
+}
+
 std::size_t Mix(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
@@ -72,6 +87,11 @@ std::size_t Mix(std::size_t seed, std::size_t value) {
 }  // namespace
 
 bool KeysEqual(const SettingValue& a, const SettingValue& b) {
+    // Most keys are texts, and a text equals only a text.
+    if (const Text* text = std::get_if<Text>(&a.v)) {
+        const Text* other = std::get_if<Text>(&b.v);
+        return other != nullptr && *text == *other;
+    }
     const std::optional<Number> na = AsNumber(a);
     const std::optional<Number> nb = AsNumber(b);
     if (na || nb) {
@@ -131,35 +151,38 @@ std::optional<std::size_t> KeyHash(const SettingValue& key) {
 }
 
 std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value) {
-    const std::optional<std::size_t> hash = KeyHash(key);
-    if (!hash) {
-        return std::string("a list or dict cannot be a dict key");
-    }
     auto& items = items_;
     if (items.size() < kScanLimit) {
+        // A small dict is searched key by key; no hash is needed, only whether there is one.
+        if (!IsHashable(key)) {
+            return std::string(kUnhashable);
+        }
         for (auto& [existing, existing_value] : items) {
             if (KeysEqual(existing, key)) {
                 existing_value = std::move(value);
                 return std::nullopt;
             }
         }
-    } else {
-        if (index_.empty()) {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                index_.emplace(*KeyHash(items[i].first), i);
-            }
-        }
-        const auto [first, last] = index_.equal_range(*hash);
-        for (auto it = first; it != last; ++it) {
-            if (KeysEqual(items[it->second].first, key)) {
-                items[it->second].second = std::move(value);
-                return std::nullopt;
-            }
+        items.emplace_back(std::move(key), std::move(value));
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> hash = KeyHash(key);
+    if (!hash) {
+        return std::string(kUnhashable);
+    }
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            index_.emplace(*KeyHash(items[i].first), i);
         }
     }
-    if (items.size() >= kScanLimit) {
-        index_.emplace(*hash, items.size());
+    const auto [first, last] = index_.equal_range(*hash);
+    for (auto it = first; it != last; ++it) {
+        if (KeysEqual(items[it->second].first, key)) {
+            items[it->second].second = std::move(value);
+            return std::nullopt;
+        }
     }
+    index_.emplace(*hash, items.size());
     items.emplace_back(std::move(key), std::move(value));
     return std::nullopt;
 }

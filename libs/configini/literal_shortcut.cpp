@@ -264,16 +264,53 @@ class Shortcut {
             return false;  // side-by-side texts join, and a word there is a fault
         }
         const std::string_view plain = s_.substr(body, end - body);
-        if (!escapes) {
+        // A raw text keeps every backslash with the character after it: it is its body.
+        if (!escapes || raw) {
             out.v = Text::InPool(plain, pool_);
             return true;
         }
-        text_.clear();
-        const TextScan scan = ScanText(s_, body, TextForm{quote, false, raw}, text_);
-        if (!scan.ok || scan.end != end + 1) {
-            return false;
+        if (!DecodeCommonEscapes(plain)) {
+            text_.clear();
+            const TextScan scan = ScanText(s_, body, TextForm{quote, false, raw}, text_);
+            if (!scan.ok || scan.end != end + 1) {
+                return false;
+            }
         }
         out.v = Text::InPool(text_, pool_);
+        return true;
+    }
+
+    // The escapes of Windows paths and short texts (\\ \' \" \n \t \r) into text_; false
+    // at any other, which ScanText then decodes with the rest.
+    bool DecodeCommonEscapes(std::string_view plain) {
+        text_.clear();
+        std::size_t run = 0;
+        for (std::size_t i = plain.find('\\'); i != std::string_view::npos;
+             i = plain.find('\\', run)) {
+            char decoded = 0;
+            switch (plain[i + 1]) {
+                case '\\':
+                case '\'':
+                case '"':
+                    decoded = plain[i + 1];
+                    break;
+                case 'n':
+                    decoded = '\n';
+                    break;
+                case 't':
+                    decoded = '\t';
+                    break;
+                case 'r':
+                    decoded = '\r';
+                    break;
+                default:
+                    return false;
+            }
+            text_.append(plain.data() + run, i - run);
+            text_ += decoded;
+            run = i + 2;
+        }
+        text_.append(plain.data() + run, plain.size() - run);
         return true;
     }
 

@@ -172,6 +172,23 @@ TEST(BlockPoolTest, PiecesNeverOverlap) {
     }
 }
 
+// The blocks of a pool that is gone serve the next pools of the same block sizes, so that a
+// reload takes no fresh memory from the system; a block of another size is not handed out.
+TEST(BlockPoolTest, BlocksOfAPoolThatIsGoneServeTheNextOne) {
+    constexpr std::size_t kSize = 48 * 1024;
+    void* first = configini::AllocateBlock(kSize);
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0x5A, kSize);
+    configini::FreeBlock(first, kSize);
+    void* other_size = configini::AllocateBlock(kSize + 4096);
+    EXPECT_NE(other_size, first);
+    void* again = configini::AllocateBlock(kSize);
+    EXPECT_EQ(again, first);
+    std::memset(again, 0, kSize);  // whole and writable
+    configini::FreeBlock(again, kSize);
+    configini::FreeBlock(other_size, kSize + 4096);
+}
+
 // Maps that a load fills take their entries from a shared pool of blocks, which goes back to
 // the system with the last of them; a copy takes heap memory and must outlive the pool.
 TEST(OrderedMapTest, PooledMapsKeepTheirEntriesUntilTheLastOneGoes) {
