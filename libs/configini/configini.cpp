@@ -10,6 +10,7 @@
 #include "config_file.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
+#include "literal_shortcut.h"
 
 namespace configini {
 namespace {
@@ -80,15 +81,21 @@ class SectionsBuilder final : public IniHandler {
         if (failure_) {
             return;
         }
-        auto parsed = ParseLiteral(raw, pool_.get());
+        // Read where it is kept, as ParseLiteral would read it: most values take the shortcut.
+        SettingValue& value = current_options_.emplace_back(option, SettingValue()).second;
+        if (ReadCommonLiteral(raw, pool_.get(), value)) {
+            return;
+        }
+        auto parsed = ParseLiteralInFull(raw, pool_.get());
         if (auto* error = std::get_if<LiteralError>(&parsed)) {
+            current_options_.pop_back();
             StoreCurrent();
             failure_ = Failure{std::string(option), std::string(current_section_),
                                std::move(error->description)};
             own_failure_at_ = sections_.Size() - 1;
             return;
         }
-        current_options_.emplace_back(option, std::get<SettingValue>(std::move(parsed)));
+        value = std::get<SettingValue>(std::move(parsed));
     }
 
     // Adds the DEFAULT options, puts the sections into CONFIGS[name] and raises the first

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -150,8 +151,32 @@ std::optional<std::size_t> KeyHash(const SettingValue& key) {
     return std::nullopt;  // lists and dicts
 }
 
+namespace {
+
+std::vector<std::pair<SettingValue, SettingValue>>& ThreadPairs() {
+    thread_local std::vector<std::pair<SettingValue, SettingValue>> pairs;
+    return pairs;
+}
+
+}  // namespace
+
+DictBuilder::DictBuilder() : pairs_(ThreadPairs()), base_(pairs_.size()) {}
+
+// A dict that was not taken (a parse that failed) leaves nothing behind for the next one.
+DictBuilder::~DictBuilder() {
+    pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(base_), pairs_.end());
+}
+
+Dict DictBuilder::Take(BlockPool* pool) {
+    const auto first = pairs_.begin() + static_cast<std::ptrdiff_t>(base_);
+    Dict dict{FixedArray<Pair>(std::make_move_iterator(first),
+                               std::make_move_iterator(pairs_.end()), pool)};
+    pairs_.erase(first, pairs_.end());
+    return dict;
+}
+
 std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value) {
-    auto& items = items_;
+    const std::span<Pair> items(pairs_.data() + base_, pairs_.size() - base_);
     if (items.size() < kScanLimit) {
         // A small dict is searched key by key; no hash is needed, only whether there is one.
         if (!IsHashable(key)) {
@@ -163,7 +188,7 @@ std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value
                 return std::nullopt;
             }
         }
-        items.emplace_back(std::move(key), std::move(value));
+        pairs_.emplace_back(std::move(key), std::move(value));
         return std::nullopt;
     }
     const std::optional<std::size_t> hash = KeyHash(key);
@@ -183,7 +208,7 @@ std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value
         }
     }
     index_.emplace(*hash, items.size());
-    items.emplace_back(std::move(key), std::move(value));
+    pairs_.emplace_back(std::move(key), std::move(value));
     return std::nullopt;
 }
 

@@ -22,21 +22,28 @@ bool KeysEqual(const SettingValue& a, const SettingValue& b);
 // tuple).
 std::optional<std::size_t> KeyHash(const SettingValue& key);
 
+// Builders of dicts nested in one another keep their pairs in one list per thread, each from
+// where the outer one's end was when it began, so that reading a dict costs no allocation.
+// They must end in the reverse order of their start, as a parser's nested calls do.
 class DictBuilder {
   public:
+    DictBuilder();
+    DictBuilder(const DictBuilder&) = delete;
+    DictBuilder& operator=(const DictBuilder&) = delete;
+    ~DictBuilder();
+
     // Fails with a description when the key is unhashable.
     std::optional<std::string> Add(SettingValue key, SettingValue value);
     // The pairs so far, in `pool` when there is one (block_pool.h).
-    Dict Take(BlockPool* pool) {
-        return Dict{FixedArray<std::pair<SettingValue, SettingValue>>(
-            std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()), pool)};
-    }
+    Dict Take(BlockPool* pool);
 
   private:
+    using Pair = std::pair<SettingValue, SettingValue>;
     static constexpr std::size_t kScanLimit = 8;  // small dicts are searched without an index
 
-    std::vector<std::pair<SettingValue, SettingValue>> items_;
-    std::unordered_multimap<std::size_t, std::size_t> index_;  // hash -> position in dict_
+    std::vector<Pair>& pairs_;  // this dict's from base_ on
+    std::size_t base_;
+    std::unordered_multimap<std::size_t, std::size_t> index_;  // hash -> position from base_
 };
 
 }  // namespace configini
