@@ -140,8 +140,147 @@ void AppendJsonText(JsonWriter& out, std::string_view text) {
     Commit(out, PutJsonText(at, text));
 }
 
+// ---- Numbers ----
+
 // Room for the digits of any 64-bit integer or the shortest form of any double.
 constexpr std::size_t kNumberRoom = 32;
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;  // wraps after the last, which is never used
+    }
+    return powers;
+}();
+
+std::size_t DecimalLength(std::uint64_t n) {
+    std::size_t length = 1;
+    while (length < kPowersOfTen.size() && n >= kPowersOfTen[length]) {
+        ++length;
+    }
+    return length;
+}
+
+// The `length` last decimal digits of `n`, two per division, with leading zeros where `n` has
+// fewer digits.
+char* PutDigits(char* at, std::uint64_t n, std::size_t length) {
+    char* digit = at + length;
+    while (digit - at >= 2) {
+        digit -= 2;
+        std::memcpy(digit, kDigitPairs + (n % 100) * 2, 2);
+        n /= 100;
+    }
+    if (digit != at) {
+        *at = static_cast<char>('0' + n % 10);
+    }
+    return at + length;
+}
+
+char* PutInteger(char* at, std::int64_t i) {
+    // The magnitude in unsigned arithmetic, where that of INT64_MIN fits.
+    auto magnitude = static_cast<std::uint64_t>(i);
+    if (i < 0) {
+        *at++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    return PutDigits(at, magnitude, DecimalLength(magnitude));
+}
+
+// The length of the exponent form of a number of `digits` significant digits: the digits, with
+// a point after the first when there are more, and e±XX, since |exponent| < 100 here.
+std::size_t ExponentFormLength(std::size_t digits) {
+    return digits + (digits > 1 ? 1 : 0) + 4;
+}
+
+char* PutExponentForm(char* at, std::uint64_t significant, std::size_t digits, int exponent) {
+    // The digits one place on, then the first moved before the point.
+    PutDigits(at + 1, significant, digits);
+    at[0] = at[1];
+    if (digits > 1) {
+        at[1] = '.';
+        at += digits + 1;
+    } else {
+        at += 1;
+    }
+    *at++ = 'e';
+    *at++ = exponent < 0 ? '-' : '+';
+    return PutDigits(at, static_cast<std::uint64_t>(std::abs(exponent)), 2);
+}
+
+// A float written as std::to_chars(double) writes it: the fewest significant digits that read
+// back as the same double, laid out fixed (123.25, 0.001) unless the exponent form (1e+16,
+// 1e-07, 1.5e-05) is shorter, a tie going to fixed.
+//
+// Settings floats are nearly all short decimals (2.5, 0.001, 3.0). Their digits are found here
+// by scaling by ten until a whole number reads back as the value, a few multiplications, where
+// std::to_chars runs its general search for the shortest digits, many times the instructions.
+// The first power of ten that works gives the fewest digits; a whole number under 2**50 is at
+// most a quarter from the exact product, so rounding finds it, and the division (both operands
+// exact) is the correctly rounded reading of the decimal. Returns nullptr for any other value.
+char* PutShortDecimal(char* at, double d) {
+    static constexpr double kScales[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    constexpr double kMostWhole = 1125899906842624.0;  // 2**50
+    const double magnitude = std::fabs(d);
+    std::size_t fraction = 0;
+    std::uint64_t whole = 0;
+    for (;; ++fraction) {
+        if (fraction == std::size(kScales)) {
+            return nullptr;
+        }
+        const double scaled = magnitude * kScales[fraction];
+        if (!(scaled < kMostWhole)) {
+            return nullptr;
+        }
+        // Signed, since a signed conversion is one instruction each way and the value fits.
+        const auto rounded = static_cast<std::int64_t>(scaled + 0.5);
+        if (static_cast<double>(rounded) / kScales[fraction] == magnitude) {
+            whole = static_cast<std::uint64_t>(rounded);
+            break;
+        }
+    }
+    // The value is whole * 10**-fraction.
+    if (std::signbit(d)) {
+        *at++ = '-';
+    }
+    const std::size_t digits = DecimalLength(whole);
+    if (fraction == 0) {
+        // A whole number goes fixed unless zeros at its end make the exponent form shorter
+        // (100000 is 1e+05, 120000 is 120000); up to five digits it never is.
+        std::uint64_t significant = whole;
+        std::size_t zeros = 0;
+        while (digits > 5 && significant % 10 == 0) {
+            significant /= 10;
+            ++zeros;
+        }
+        const std::size_t significant_digits = digits - zeros;
+        if (digits <= ExponentFormLength(significant_digits)) {
+            return PutDigits(at, whole, digits);
+        }
+        return PutExponentForm(at, significant, significant_digits, static_cast<int>(digits) - 1);
+    }
+    if (digits > fraction) {
+        // 1 or more: the fixed form is its digits and a point, never longer.
+        const std::uint64_t unit = kPowersOfTen[fraction];
+        at = PutDigits(at, whole / unit, digits - fraction);
+        *at++ = '.';
+        return PutDigits(at, whole % unit, fraction);
+    }
+    // Below 1: 0.001 is fixed (a tie), 0.0001 is 1e-04.
+    if (fraction + 2 <= ExponentFormLength(digits)) {
+        at = Put(at, "0.");
+        return PutDigits(at, whole, fraction);
+    }
+    return PutExponentForm(at, whole, digits,
+                           static_cast<int>(digits) - 1 - static_cast<int>(fraction));
+}
 
 char* PutFloat(char* at, double d) {
     if (std::isnan(d)) {
@@ -149,6 +288,9 @@ char* PutFloat(char* at, double d) {
     }
     if (std::isinf(d)) {
         return d < 0 ? Put(at, "-inf") : Put(at, "inf");
+    }
+    if (char* end = PutShortDecimal(at, d)) {
+        return end;
     }
     return std::to_chars(at, at + kNumberRoom, d).ptr;
 }
@@ -170,7 +312,7 @@ void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
         Commit(out, *b ? Put(at, R"({"t":"bool","v":true})") : Put(at, R"({"t":"bool","v":false})"));
     } else if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
         char* at = Put(Grow(out, kScalarRoom), R"({"t":"int","v":")");
-        at = std::to_chars(at, at + kNumberRoom, *i).ptr;
+        at = PutInteger(at, *i);
         Commit(out, Put(at, "\"}"));
     } else if (const double* d = std::get_if<double>(&v)) {
         char* at = Put(Grow(out, kScalarRoom), R"({"t":"float","v":")");

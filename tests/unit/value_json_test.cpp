@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -140,6 +142,118 @@ TEST(ValueJson, StringEscapes) {
         escaped += "\\u0001";
     }
     EXPECT_EQ(JsonString(std::string(40, '\x01')), escaped + "\"");
+}
+
+// ---- Numbers ----
+
+std::string IntJson(std::int64_t i) {
+    return R"({"t":"int","v":")" + std::to_string(i) + "\"}";
+}
+
+TEST(ValueJson, IntegersOfEveryLength) {
+    // Each count of digits at its edges: 10**p - 1, 10**p and 10**p + 1, both signs, and the
+    // ends of the range, whose magnitude is written without overflow.
+    std::vector<std::int64_t> numbers = {
+        0, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::int64_t>::min() + 1, std::numeric_limits<std::int64_t>::max() - 1};
+    std::int64_t power = 1;
+    for (int p = 0; p <= 18; ++p) {
+        if (p > 0) {
+            power *= 10;
+        }
+        for (const std::int64_t n : {power - 1, power, power + 1, 2 * power - 1, 5 * power}) {
+            numbers.push_back(n);
+            numbers.push_back(-n);
+        }
+    }
+    for (const std::int64_t n : numbers) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ValueToJson(SettingValue(n)), IntJson(n));
+    }
+}
+
+TEST(ValueJson, IntegersAsWritten) {
+    ExpectJson({
+        {SettingValue(std::int64_t{7}), R"({"t":"int","v":"7"})"},
+        {SettingValue(std::int64_t{-1000}), R"({"t":"int","v":"-1000"})"},
+        {SettingValue(std::int64_t{1234567890123456789}),
+         R"({"t":"int","v":"1234567890123456789"})"},
+        {SettingValue(std::int64_t{-1000000000000000000}),
+         R"({"t":"int","v":"-1000000000000000000"})"},
+        {SettingValue(std::int64_t{100000000000000000}), R"({"t":"int","v":"100000000000000000"})"},
+    });
+}
+
+TEST(ValueJson, FloatsAtTheEdgesOfEachLayout) {
+    ExpectJson({
+        // Whole numbers: fixed up to where zeros at the end make the exponent form shorter.
+        {SettingValue(10000.0), R"({"t":"float","v":"10000"})"},
+        {SettingValue(100000.0), R"({"t":"float","v":"1e+05"})"},
+        {SettingValue(120000.0), R"({"t":"float","v":"120000"})"},
+        {SettingValue(1200000.0), R"({"t":"float","v":"1200000"})"},  // a tie
+        {SettingValue(12000000.0), R"({"t":"float","v":"1.2e+07"})"},
+        {SettingValue(1e15), R"({"t":"float","v":"1e+15"})"},
+        {SettingValue(1e16), R"({"t":"float","v":"1e+16"})"},
+        {SettingValue(-1e16), R"({"t":"float","v":"-1e+16"})"},
+        {SettingValue(123456789012345.0), R"({"t":"float","v":"123456789012345"})"},
+        {SettingValue(1125899906842623.0), R"({"t":"float","v":"1125899906842623"})"},
+        {SettingValue(1125899906842624.0), R"({"t":"float","v":"1125899906842624"})"},
+        {SettingValue(9007199254740993.0), R"({"t":"float","v":"9007199254740992"})"},
+        {SettingValue(123456789012345678.0), R"({"t":"float","v":"123456789012345680"})"},
+        {SettingValue(1e22), R"({"t":"float","v":"1e+22"})"},
+        {SettingValue(1e23), R"({"t":"float","v":"1e+23"})"},
+        // 1 or more with a fraction: always fixed.
+        {SettingValue(2.05), R"({"t":"float","v":"2.05"})"},
+        {SettingValue(-74906.56834), R"({"t":"float","v":"-74906.56834"})"},
+        {SettingValue(3.0), R"({"t":"float","v":"3"})"},
+        // Below 1: fixed up to a tie, then the exponent form.
+        {SettingValue(0.001), R"({"t":"float","v":"0.001"})"},
+        {SettingValue(0.0001), R"({"t":"float","v":"1e-04"})"},
+        {SettingValue(0.00015), R"({"t":"float","v":"0.00015"})"},
+        {SettingValue(0.000015), R"({"t":"float","v":"1.5e-05"})"},
+        {SettingValue(-0.00012345), R"({"t":"float","v":"-0.00012345"})"},
+        {SettingValue(1e-7), R"({"t":"float","v":"1e-07"})"},
+        {SettingValue(-1e-7), R"({"t":"float","v":"-1e-07"})"},
+        {SettingValue(1.2345e-10), R"({"t":"float","v":"1.2345e-10"})"},
+        // Too many digits for a short decimal, or too small.
+        {SettingValue(0.1 + 0.2), R"({"t":"float","v":"0.30000000000000004"})"},
+        {SettingValue(1.0 / 3.0), R"({"t":"float","v":"0.3333333333333333"})"},
+        {SettingValue(2.5e-300), R"({"t":"float","v":"2.5e-300"})"},
+        {SettingValue(-5e-324), R"({"t":"float","v":"-5e-324"})"},
+        {SettingValue(-0.0), R"({"t":"float","v":"-0"})"},
+    });
+}
+
+// What std::to_chars(double) writes, the form that a float has always had here.
+std::string ToChars(double d) {
+    char digits[64];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, d).ptr);
+}
+
+TEST(ValueJson, FloatsAreWrittenAsToCharsWritesThem) {
+    // Short decimals m * 10**-k of every length and scale, both signs, and the doubles on
+    // either side of each, which are not short; whole numbers m * 10**k with zeros at the end.
+    std::vector<double> values;
+    const std::uint64_t mantissas[] = {1,       5,         9,          12,         25,
+                                       99,      101,       1000,       12345,      99999,
+                                       100001,  1234567,   12345678,   123456789,  999999999,
+                                       1000001, 987654321, 4503599627, 1125899906, 112589990684262};
+    for (const std::uint64_t m : mantissas) {
+        double scale = 1;
+        for (int k = 0; k <= 22; ++k, scale *= 10) {
+            for (const double d :
+                 {static_cast<double>(m) / scale, static_cast<double>(m) * scale}) {
+                values.push_back(d);
+                values.push_back(-d);
+                values.push_back(std::nextafter(d, 0.0));
+                values.push_back(std::nextafter(d, 1e308));
+            }
+        }
+    }
+    for (const double d : values) {
+        SCOPED_TRACE(ToChars(d));
+        EXPECT_EQ(ValueToJson(SettingValue(d)), R"({"t":"float","v":")" + ToChars(d) + "\"}");
+    }
 }
 
 }  // namespace
