@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -41,102 +42,223 @@ char* PutUnicodeEscape(char* at, char32_t c) {
     return at;
 }
 
-// The bytes that stand for themselves inside a JSON string.
-constexpr auto kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) {
-        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    }
-    return plain;
-}();
+// ---- Text ----
 
 // The most one byte of text can become: a control character as \u00XX, or the first byte of a
 // lone surrogate (three bytes) as \uXXXX.
 constexpr std::size_t kMostPerByte = 6;
+// Text is copied a word at a time, and a word (or an escape) may be stored whole although only
+// its first bytes are kept: the room for a text has this much to spare after its longest form.
+constexpr std::size_t kOverwrite = 8;
 
-// Whether any of the eight bytes in `word` does not stand for itself: below 0x20, '"', '\' or
-// 0x80 and above. Exact for the word as a whole, which is all that is asked.
-bool AnyNotPlain(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-    return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
-            (word & kHighs)) != 0;
+constexpr std::size_t TextRoom(std::size_t bytes) {
+    return bytes * kMostPerByte + 2 + kOverwrite;
 }
 
-char* PutJsonText(char* at, std::string_view text) {
-    *at++ = '"';
-    for (std::size_t i = 0; i < text.size();) {
-        // Printable ASCII other than " and \, nearly all of a settings text, goes in runs,
-        // eight bytes at a time while they last.
-        std::size_t run = i;
-        for (std::uint64_t word = 0; run + 8 <= text.size(); run += 8) {
-            std::memcpy(&word, text.data() + run, sizeof word);
-            if (AnyNotPlain(word)) {
-                break;
-            }
+// The escape of each ASCII byte that does not stand for itself: control characters, '"' and
+// '\' (0x5C, the last of them).
+struct Escape {
+    char text[6];
+    unsigned char size;
+};
+constexpr auto kEscapes = [] {
+    std::array<Escape, 0x60> escapes{};
+    for (unsigned c = 0; c < 0x20; ++c) {
+        escapes[c] = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}, 6};
+    }
+    escapes['\n'] = {{'\\', 'n'}, 2};
+    escapes['\r'] = {{'\\', 'r'}, 2};
+    escapes['\t'] = {{'\\', 't'}, 2};
+    escapes['\b'] = {{'\\', 'b'}, 2};
+    escapes['\f'] = {{'\\', 'f'}, 2};
+    escapes['"'] = {{'\\', '"'}, 2};
+    escapes['\\'] = {{'\\', '\\'}, 2};
+    return escapes;
+}();
+
+// The scan below reads the first byte of text as the lowest byte of a word.
+static_assert(std::endian::native == std::endian::little);
+
+// Where `word` holds a byte that does not stand for itself in a JSON string (below 0x20, '"',
+// '\\' or 0x80 and above), the high bit of that byte is set in the result; other bits are noise
+// that NotPlainBytes clears, so that a scan can gather words first and clear once. A
+// subtraction sets a byte's high bit for a byte below the limit and for any byte of 0x80 or
+// more, which the last term flags anyway. A borrow out of a byte that matches may set bits
+// above it, so only the lowest flag is sure to be right, and that is all a scan asks: where
+// the first such byte is.
+std::uint64_t NotPlainFlags(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t control = word - kOnes * 0x20;
+    const std::uint64_t quote = (word ^ (kOnes * '"')) - kOnes;
+    const std::uint64_t backslash = (word ^ (kOnes * '\\')) - kOnes;
+    return control | quote | backslash | word;
+}
+
+std::uint64_t NotPlainBytes(std::uint64_t flags) {
+    return flags & 0x8080808080808080ULL;
+}
+
+std::uint64_t LoadWord(const char* in) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    return word;
+}
+
+// The last 1 to 7 bytes of a text as the low bytes of a word, the others zero, without reading
+// past the text: one load of its last eight bytes when it has them, else two loads that may
+// overlap, since a byte in both is the same byte in the same place. The zero bytes count as
+// control characters, so a scan stops after the text. Inlined: the scan of a plain text then
+// calls nothing.
+[[gnu::always_inline]] inline std::uint64_t LoadLastBytes(std::string_view text,
+                                                          std::size_t count) {
+    const char* in = text.data() + text.size() - count;
+    if (text.size() >= 8) {
+        return LoadWord(text.data() + text.size() - 8) >> (8 * (8 - count));
+    }
+    if (count >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, in, 4);
+        std::memcpy(&high, in + count - 4, 4);
+        return low | (std::uint64_t{high} << (8 * (count - 4)));
+    }
+    if (count >= 2) {
+        std::uint16_t low, high;
+        std::memcpy(&low, in, 2);
+        std::memcpy(&high, in + count - 2, 2);
+        return low | (std::uint64_t{high} << (8 * (count - 2)));
+    }
+    return static_cast<unsigned char>(*in);
+}
+
+// The length of the UTF-8 sequence at `in` when it is two or three bytes, valid and not a
+// surrogate, else 0. Such a sequence, a letter or sign of most languages, is copied as it is
+// without decoding; anything else goes to PutNonAscii.
+std::size_t ShortSequenceLength(const char* in, const char* end) {
+    const auto byte = [in](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    const auto continues = [&](std::size_t i) { return (byte(i) & 0xC0) == 0x80; };
+    const auto left = static_cast<std::size_t>(end - in);
+    if (byte(0) >= 0xC2 && byte(0) <= 0xDF) {
+        return left >= 2 && continues(1) ? 2 : 0;
+    }
+    if (byte(0) >= 0xE0 && byte(0) <= 0xEF && left >= 3 && continues(1) && continues(2)) {
+        const bool overlong = byte(0) == 0xE0 && byte(1) < 0xA0;
+        const bool surrogate = byte(0) == 0xED && byte(1) >= 0xA0;
+        return overlong || surrogate ? 0 : 3;
+    }
+    return 0;
+}
+
+// One character of text that is not ASCII: as it is when it is valid UTF-8, a lone surrogate as
+// its escape, and a byte that is not WTF-8 at all as U+FFFD.
+struct Copied {
+    char* at;
+    const char* in;
+};
+Copied PutNonAscii(char* at, const char* in, const char* end) {
+    std::size_t length = 0;
+    const char32_t c = wtf8::Next(std::string_view(in, static_cast<std::size_t>(end - in)), length);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        at = PutUnicodeEscape(at, c);
+    } else if (c == 0xFFFD && length == 1) {
+        at = Put(at, "\xEF\xBF\xBD");
+    } else {
+        for (std::size_t i = 0; i < length; ++i) {
+            *at++ = in[i];
         }
-        while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) {
-            ++run;
-        }
-        std::memcpy(at, text.data() + i, run - i);
-        at += run - i;
-        i = run;
-        if (i == text.size()) {
-            break;
-        }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            const std::size_t start = i;
-            const char32_t c = wtf8::Next(text, i);
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                at = PutUnicodeEscape(at, c);
-            } else if (c == 0xFFFD && i - start == 1) {
-                at = Put(at, "\xEF\xBF\xBD");  // a byte that is not WTF-8 at all
-            } else {
-                std::memcpy(at, text.data() + start, i - start);
-                at += i - start;
-            }
+    }
+    return {at, in + length};
+}
+
+// Writes the text from byte `from` on at `at`, then the closing quote: any text, escapes and all.
+[[gnu::noinline]] char* PutEscapedText(char* at, std::string_view text, std::size_t from) {
+    const char* in = text.data() + from;
+    const char* const end = text.data() + text.size();
+    while (in != end) {
+        // Runs of plain bytes between escapes still go eight at a time, each word stored before
+        // it is checked; only its bytes before the first one to escape are kept.
+        const auto left = static_cast<std::size_t>(end - in);
+        const std::uint64_t word = left >= 8 ? LoadWord(in) : LoadLastBytes(text, left);
+        std::memcpy(at, &word, sizeof word);
+        const std::uint64_t not_plain = NotPlainBytes(NotPlainFlags(word));
+        if (not_plain == 0) {
+            in += 8;
+            at += 8;
             continue;
         }
-        ++i;
-        switch (byte) {
-            case '"':
-                at = Put(at, "\\\"");
-                break;
-            case '\\':
-                at = Put(at, "\\\\");
-                break;
-            case '\n':
-                at = Put(at, "\\n");
-                break;
-            case '\r':
-                at = Put(at, "\\r");
-                break;
-            case '\t':
-                at = Put(at, "\\t");
-                break;
-            case '\b':
-                at = Put(at, "\\b");
-                break;
-            case '\f':
-                at = Put(at, "\\f");
-                break;
-            default:
-                if (byte < 0x20) {
-                    at = PutUnicodeEscape(at, byte);
-                } else {
-                    *at++ = static_cast<char>(byte);
+        const auto plain = static_cast<std::size_t>(std::countr_zero(not_plain) / 8);
+        in += plain;
+        at += plain;
+        if (in == end) {
+            break;  // the zero bytes after the last few
+        }
+        const auto byte = static_cast<unsigned char>(*in);
+        if (byte >= 0x80) {
+            if (const std::size_t length = ShortSequenceLength(in, end)) {
+                at[0] = in[0];
+                at[1] = in[1];
+                if (length == 3) {
+                    at[2] = in[2];
                 }
+                in += length;
+                at += length;
+                continue;
+            }
+            const Copied copied = PutNonAscii(at, in, end);
+            at = copied.at;
+            in = copied.in;
+        } else {
+            const Escape& escape = kEscapes[byte];
+            std::memcpy(at, escape.text, sizeof escape.text);
+            at += escape.size;
+            ++in;
         }
     }
     *at++ = '"';
     return at;
 }
 
+// `at` needs TextRoom(text.size()). Inlined into its callers, whose frames are there anyway.
+[[gnu::always_inline]] inline char* PutJsonText(char* at, std::string_view text) {
+    // Nearly every settings text, and every option name, has no byte to escape. Such a text is
+    // copied a word at a time, with no branch per word: each word is stored and its flags
+    // gathered, and one test at the end tells whether the copy stands. When it does not, the
+    // text is written again by PutEscapedText.
+    *at++ = '"';
+    const char* const in = text.data();
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        // The first and the last eight bytes, which overlap unless the text has 16 or more, and
+        // any words between: the bytes that two stores write are the same.
+        const std::uint64_t first = LoadWord(in);
+        const std::uint64_t last = LoadWord(in + size - 8);
+        std::memcpy(at, &first, sizeof first);
+        std::memcpy(at + size - 8, &last, sizeof last);
+        std::uint64_t flags = NotPlainFlags(first) | NotPlainFlags(last);
+        for (std::size_t done = 8; done < size - 8; done += 8) {
+            const std::uint64_t word = LoadWord(in + done);
+            std::memcpy(at + done, &word, sizeof word);
+            flags |= NotPlainFlags(word);
+        }
+        if (NotPlainBytes(flags) != 0) {
+            return PutEscapedText(at, text, 0);
+        }
+    } else if (size > 0) {
+        // Spaces after the text, plain, so that only its own bytes count; the closing quote
+        // and what follows are written over them.
+        const std::uint64_t spaces = 0x2020202020202020ULL << (8 * size);
+        const std::uint64_t word = LoadLastBytes(text, size) | spaces;
+        std::memcpy(at, &word, sizeof word);
+        if (NotPlainBytes(NotPlainFlags(word)) != 0) {
+            return PutEscapedText(at, text, 0);
+        }
+    }
+    at += size;
+    *at++ = '"';
+    return at;
+}
+
 void AppendJsonText(JsonWriter& out, std::string_view text) {
-    char* at = Grow(out, text.size() * kMostPerByte + 2);
+    char* at = Grow(out, TextRoom(text.size()));
     Commit(out, PutJsonText(at, text));
 }
 
@@ -318,7 +440,7 @@ void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
         char* at = Put(Grow(out, kScalarRoom), R"({"t":"float","v":")");
         Commit(out, Put(PutFloat(at, *d), "\"}"));
     } else if (const std::string* text = std::get_if<std::string>(&v)) {
-        char* at = Put(Grow(out, text->size() * kMostPerByte + kScalarRoom), R"({"t":"str","v":)");
+        char* at = Put(Grow(out, TextRoom(text->size()) + kScalarRoom), R"({"t":"str","v":)");
         at = PutJsonText(at, *text);
         *at++ = '}';
         Commit(out, at);

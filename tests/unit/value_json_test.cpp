@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +146,180 @@ TEST(ValueJson, StringEscapes) {
         escaped += "\\u0001";
     }
     EXPECT_EQ(JsonString(std::string(40, '\x01')), escaped + "\"");
+}
+
+// ---- Texts ----
+
+// The JSON string of ASCII text escaped one byte at a time, the plain way, for the texts below.
+std::string AsciiJsonString(std::string_view ascii) {
+    std::string json = "\"";
+    for (const char c : ascii) {
+        switch (c) {
+            case '"':
+                json += "\\\"";
+                break;
+            case '\\':
+                json += "\\\\";
+                break;
+            case '\n':
+                json += "\\n";
+                break;
+            case '\r':
+                json += "\\r";
+                break;
+            case '\t':
+                json += "\\t";
+                break;
+            case '\b':
+                json += "\\b";
+                break;
+            case '\f':
+                json += "\\f";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                    json += escape;
+                } else {
+                    json += c;
+                }
+        }
+    }
+    return json + "\"";
+}
+
+// A copy of `text` in a block of exactly its size, so that a sanitizer build catches any read
+// past its end.
+std::unique_ptr<char[]> ExactCopy(std::string_view text) {
+    auto copy = std::make_unique<char[]>(text.size());
+    std::copy(text.begin(), text.end(), copy.get());
+    return copy;
+}
+
+std::string JsonOfExactCopy(std::string_view text) {
+    const auto copy = ExactCopy(text);
+    return JsonString(std::string_view(copy.get(), text.size()));
+}
+
+TEST(ValueJson, PlainTextsOfEveryLength) {
+    // No byte to escape: the first and last bytes of the printable range, space and '~' and
+    // 0x7F, in texts from empty to several words long.
+    for (std::size_t length = 0; length <= 41; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text +=
+                " !#[]~\x7F"
+                "0aZ"[i % 10];
+        }
+        SCOPED_TRACE(length);
+        EXPECT_EQ(JsonOfExactCopy(text), "\"" + text + "\"");
+    }
+}
+
+TEST(ValueJson, EscapesAtEveryPlaceInAWord) {
+    // One byte to escape, or two side by side, with 0 to 17 plain bytes before and after: at the
+    // start, middle and end of a text, on each side of every eight-byte boundary, and last.
+    // A byte to escape followed by one just above it ("#" after '"', "]" after '\', a space
+    // after a control character) is plain although it sits next to a match.
+    const std::vector<std::string> specials = {
+        "\"",   "\\",      "\n",    "\t",    "\x01", "\x1F", std::string(1, '\0'),
+        "\"#",  "\\]",     "\x1F ", "\x01!", "\\\\", "\"\"", "\n\r",
+        "\b\f", "\x1F\x7F"};
+    for (const std::string& special : specials) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string text =
+                    std::string(before, 'b') + special + std::string(after, 'a');
+                SCOPED_TRACE(AsciiJsonString(text));
+                EXPECT_EQ(JsonOfExactCopy(text), AsciiJsonString(text));
+            }
+        }
+    }
+}
+
+TEST(ValueJson, TextsWithManyEscapes) {
+    const std::vector<std::string> texts = {
+        "C:\\Games\\GW Launcher\\GW Launcher.exe",
+        "C:\\tools\\Example.exe",
+        "two\n    lines",
+        "\"quoted\" and \\\"quoted again\\\"",
+        "\t\t\tthree tabs then a long enough run of plain text\r\n",
+        std::string(33, '"'),
+        std::string(33, '\\'),
+        std::string("a\0b\0c\0d\0e\0f\0g\0h\0", 16),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(AsciiJsonString(text));
+        EXPECT_EQ(JsonOfExactCopy(text), AsciiJsonString(text));
+        EXPECT_EQ(ValueToJson(SettingValue(text)),
+                  R"({"t":"str","v":)" + AsciiJsonString(text) + "}");
+    }
+}
+
+TEST(ValueJson, SequencesThatAreNotAscii) {
+    // What is valid UTF-8 goes out as it is; a lone surrogate as its escape; each byte of
+    // anything else as U+FFFD. Each at the start, middle and end of texts on both sides of the
+    // eight-byte boundaries.
+    const std::string bad = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xC2\x80", "\xC2\x80"},                  // U+0080, the first of two bytes
+        {"\xC3\xA9", "\xC3\xA9"},                  // é
+        {"\xDF\xBF", "\xDF\xBF"},                  // U+07FF, the last of two bytes
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},          // U+0800, the first of three bytes
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},          // €
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},          // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", "\xEE\x80\x80"},          // U+E000, just above them
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},          // U+FFFD itself
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},          // U+FFFF
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},  // U+10000, the first of four bytes
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+        {"\xED\xA0\x80", "\\ud800"},
+        {"\xED\xAF\xBF", "\\udbff"},
+        {"\xED\xB0\x80", "\\udc00"},
+        {"\xED\xBF\xBF", "\\udfff"},
+        {"\xC1\xBF", bad + bad},                      // an overlong two-byte form
+        {"\xE0\x9F\xBF", bad + bad + bad},            // an overlong three-byte form
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
+        {"\x80", bad},                                // a continuation byte alone
+        {"\xFF", bad},
+        {"\xC3(", bad + "("},  // a lead byte without its continuation
+        {"\xE2\x82(", bad + bad + "("},
+    };
+    for (const auto& [bytes, json] : cases) {
+        for (const std::size_t before : {0, 1, 5, 6, 7, 8, 9, 15, 16}) {
+            for (const std::size_t after : {0, 1, 5, 6, 7, 8, 9, 15, 16}) {
+                const std::string plain_before(before, 'b');
+                const std::string plain_after(after, 'a');
+                SCOPED_TRACE("expected: " + json + ", plain bytes " + std::to_string(before) +
+                             " before and " + std::to_string(after) + " after");
+                EXPECT_EQ(JsonOfExactCopy(plain_before + bytes + plain_after),
+                          "\"" + plain_before + json + plain_after + "\"");
+            }
+        }
+    }
+    // A sequence cut short by the end of the text.
+    for (const std::string_view cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        for (const std::size_t before : {0, 1, 6, 7, 8, 9, 16}) {
+            const std::string plain_before(before, 'b');
+            std::string json = "\"" + plain_before;
+            for (std::size_t i = 0; i < cut.size(); ++i) {
+                json += bad;
+            }
+            EXPECT_EQ(JsonOfExactCopy(plain_before + std::string(cut)), json + "\"");
+        }
+    }
+}
+
+TEST(ValueJson, LongTextsThatGrowTheWriter) {
+    // Texts longer than the writer's first block, some of them escaped all through, six bytes
+    // for each.
+    for (const std::size_t length : {4095, 4096, 5000, 20000}) {
+        for (const char c : {'x', '\x01', '"'}) {
+            const std::string text(length, c);
+            EXPECT_EQ(JsonOfExactCopy(text), AsciiJsonString(text)) << length << " bytes";
+        }
+    }
 }
 
 // ---- Numbers ----
