@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <variant>
 
 #include "wtf8.h"
@@ -19,14 +21,6 @@ constexpr char kHex[] = "0123456789abcdef";
 // Writing a value: room for its longest possible form is made at once and filled through a
 // pointer. Every piece is then a fixed-size copy that the compiler inlines, instead of a
 // library call per piece and per escaped character.
-char* Grow(JsonWriter& out, std::size_t most) {
-    return out.Room(most);
-}
-
-void Commit(JsonWriter& out, const char* end) {
-    out.Done(end);
-}
-
 template <std::size_t N>
 char* Put(char* at, const char (&literal)[N]) {
     std::memcpy(at, literal, N - 1);
@@ -257,11 +251,6 @@ Copied PutNonAscii(char* at, const char* in, const char* end) {
     return at;
 }
 
-void AppendJsonText(JsonWriter& out, std::string_view text) {
-    char* at = Grow(out, TextRoom(text.size()));
-    Commit(out, PutJsonText(at, text));
-}
-
 // ---- Numbers ----
 
 // Room for the digits of any 64-bit integer or the shortest form of any double.
@@ -417,76 +406,126 @@ char* PutFloat(char* at, double d) {
     return std::to_chars(at, at + kNumberRoom, d).ptr;
 }
 
-void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items);
+// ---- Values ----
+//
+// A value is written at a pointer that already has room for the longest scalar and for what
+// closes it, so that none, booleans and numbers, most values, make no room of their own; the
+// writers of texts, big integers and containers make the room they need as they go.
 
-void AppendValue(JsonWriter& out, const configini::SettingValue& value) {
-    using configini::BigInt;
-    using configini::Dict;
-    using configini::List;
-    using configini::Tuple;
-    const auto& v = value.v;
-    // The forms of fixed size are written in one piece; a text is sized by its length.
-    constexpr std::size_t kScalarRoom = 24 + kNumberRoom;
-    if (std::holds_alternative<std::monostate>(v)) {
-        Commit(out, Put(Grow(out, kScalarRoom), R"({"t":"none"})"));
-    } else if (const bool* b = std::get_if<bool>(&v)) {
-        char* at = Grow(out, kScalarRoom);
-        Commit(out, *b ? Put(at, R"({"t":"bool","v":true})") : Put(at, R"({"t":"bool","v":false})"));
-    } else if (const std::int64_t* i = std::get_if<std::int64_t>(&v)) {
-        char* at = Put(Grow(out, kScalarRoom), R"({"t":"int","v":")");
-        at = PutInteger(at, *i);
-        Commit(out, Put(at, "\"}"));
-    } else if (const double* d = std::get_if<double>(&v)) {
-        char* at = Put(Grow(out, kScalarRoom), R"({"t":"float","v":")");
-        Commit(out, Put(PutFloat(at, *d), "\"}"));
-    } else if (const std::string* text = std::get_if<std::string>(&v)) {
-        char* at = Put(Grow(out, TextRoom(text->size()) + kScalarRoom), R"({"t":"str","v":)");
-        at = PutJsonText(at, *text);
-        *at++ = '}';
-        Commit(out, at);
-    } else if (const BigInt* big = std::get_if<BigInt>(&v)) {
-        const std::string digits = configini::ToDecimal(*big);
-        char* at = Put(Grow(out, digits.size() + kScalarRoom), R"({"t":"int","v":")");
-        std::memcpy(at, digits.data(), digits.size());
-        Commit(out, Put(at + digits.size(), "\"}"));
-    } else if (const List* list = std::get_if<List>(&v)) {
-        out.Append(R"({"t":"list","v":)");
-        AppendItems(out, *list);
-        out.Append("}");
-    } else if (const Tuple* tuple = std::get_if<Tuple>(&v)) {
-        out.Append(R"({"t":"tuple","v":)");
-        AppendItems(out, tuple->items);
-        out.Append("}");
-    } else {
-        out.Append(R"({"t":"dict","v":[)");
-        bool first = true;
-        for (const auto& [key, item] : std::get<Dict>(v).items) {
-            out.Append(first ? "[" : ",[");
-            first = false;
-            AppendValue(out, key);
-            out.Append(",");
-            AppendValue(out, item);
-            out.Append("]");
-        }
-        out.Append("]}");
-    }
+// The longest constant piece of a scalar and the longest number.
+constexpr std::size_t kScalarRoom = 24 + kNumberRoom;
+// After a value: room for what closes it and what may follow, ']', '}' and ','.
+constexpr std::size_t kCloseRoom = 8;
+// PutValue needs this much at `at`, and leaves kCloseRoom after the value.
+constexpr std::size_t kValueRoom = kScalarRoom + kCloseRoom;
+
+char* PutValue(JsonWriter& out, char* at, const configini::SettingValue& value);
+
+// The kinds written by a function of their own, to keep the dispatch small where it is inlined.
+
+[[gnu::noinline]] char* PutFloatValue(char* at, double d) {
+    return Put(PutFloat(Put(at, R"({"t":"float","v":")"), d), "\"}");
 }
 
-void AppendItems(JsonWriter& out, const std::vector<configini::SettingValue>& items) {
-    out.Append("[");
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            out.Append(",");
+[[gnu::noinline]] char* PutBigInt(JsonWriter& out, char* at, const configini::BigInt& big) {
+    const std::string digits = configini::ToDecimal(big);
+    at = Put(out.Room(at, digits.size() + kValueRoom), R"({"t":"int","v":")");
+    std::memcpy(at, digits.data(), digits.size());
+    return Put(at + digits.size(), "\"}");
+}
+
+[[gnu::noinline]] char* PutText(JsonWriter& out, char* at, std::string_view text) {
+    at = Put(out.Room(at, TextRoom(text.size()) + kValueRoom), R"({"t":"str","v":)");
+    at = PutJsonText(at, text);
+    *at++ = '}';
+    return at;
+}
+
+// A list's or a tuple's items, whatever holds them.
+template <std::size_t N, typename Items>
+[[gnu::noinline]] char* PutItems(JsonWriter& out, char* at, const char (&head)[N],
+                                 const Items& items) {
+    at = Put(at, head);
+    bool first = true;
+    for (const configini::SettingValue& item : items) {
+        at = out.Room(at, 1 + kValueRoom);
+        if (!first) {
+            *at++ = ',';
         }
-        AppendValue(out, items[i]);
+        first = false;
+        at = PutValue(out, at, item);
     }
-    out.Append("]");
+    return Put(out.Room(at, 2 + kCloseRoom), "]}");
+}
+
+// A dict's items as [key, value] pairs.
+template <typename Pairs>
+[[gnu::noinline]] char* PutPairs(JsonWriter& out, char* at, const Pairs& pairs) {
+    at = Put(at, R"({"t":"dict","v":[)");
+    bool first = true;
+    for (const auto& [key, item] : pairs) {
+        at = out.Room(at, 2 + kValueRoom);
+        if (!first) {
+            *at++ = ',';
+        }
+        first = false;
+        *at++ = '[';
+        at = PutValue(out, at, key);
+        at = out.Room(at, 1 + kValueRoom);
+        *at++ = ',';
+        at = PutValue(out, at, item);
+        *at++ = ']';
+    }
+    return Put(out.Room(at, 2 + kCloseRoom), "]}");
+}
+
+// The one place that looks at a value's kind. A text is anything that reads as a string_view
+// and a list anything with items, so the form the store keeps them in does not matter here.
+// Inlined where values are written, so that a scalar costs no call.
+[[gnu::always_inline]] inline char* PutValue(JsonWriter& out, char* at,
+                                             const configini::SettingValue& value) {
+    return std::visit(
+        [&out, at](const auto& v) -> char* {
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return Put(at, R"({"t":"none"})");
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? Put(at, R"({"t":"bool","v":true})")
+                         : Put(at, R"({"t":"bool","v":false})");
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return Put(PutInteger(Put(at, R"({"t":"int","v":")"), v), "\"}");
+            } else if constexpr (std::is_same_v<T, double>) {
+                return PutFloatValue(at, v);
+            } else if constexpr (std::is_same_v<T, configini::BigInt>) {
+                return PutBigInt(out, at, v);
+            } else if constexpr (std::is_same_v<T, configini::List>) {
+                return PutItems(out, at, R"({"t":"list","v":[)", v);
+            } else if constexpr (std::is_same_v<T, configini::Tuple>) {
+                return PutItems(out, at, R"({"t":"tuple","v":[)", v.items);
+            } else if constexpr (std::is_same_v<T, configini::Dict>) {
+                return PutPairs(out, at, v.items);
+            } else {
+                static_assert(std::is_convertible_v<const T&, std::string_view>,
+                              "a settings value of a kind that has no JSON form");
+                return PutText(out, at, std::string_view(v));
+            }
+        },
+        value.v);
 }
 
 }  // namespace
 
 void JsonWriter::Grow(std::size_t most) {
-    buffer_.resize(std::max({buffer_.size() * 2, used_ + most, std::size_t{4096}}));
+    const std::size_t used = static_cast<std::size_t>(next_ - buffer_.get());
+    const std::size_t size = static_cast<std::size_t>(end_ - buffer_.get());
+    const std::size_t grown = std::max({size * 2, used + most, std::size_t{4096}});
+    auto buffer = std::make_unique_for_overwrite<char[]>(grown);
+    if (used > 0) {
+        std::memcpy(buffer.get(), buffer_.get(), used);
+    }
+    buffer_ = std::move(buffer);
+    next_ = buffer_.get() + used;
+    end_ = buffer_.get() + grown;
 }
 
 void JsonWriter::Append(std::string_view json) {
@@ -496,11 +535,24 @@ void JsonWriter::Append(std::string_view json) {
 }
 
 void JsonWriter::Text(std::string_view wtf8) {
-    AppendJsonText(*this, wtf8);
+    Done(PutJsonText(Room(TextRoom(wtf8.size())), wtf8));
 }
 
 void JsonWriter::Value(const configini::SettingValue& value) {
-    AppendValue(*this, value);
+    Done(PutValue(*this, Room(kValueRoom), value));
+}
+
+// The option's value is written here, dispatch and all (flatten inlines std::visit, which GCC
+// leaves out of line otherwise): one call per option, not two.
+[[gnu::flatten]] void JsonWriter::Pair(std::string_view name,
+                                       const configini::SettingValue& value) {
+    char* at = Room(1 + TextRoom(name.size()) + 1 + kValueRoom);
+    *at++ = '[';
+    at = PutJsonText(at, name);
+    *at++ = ',';
+    at = PutValue(*this, at, value);
+    *at++ = ']';
+    Done(at);
 }
 
 std::string JsonString(std::string_view wtf8) {

@@ -434,5 +434,86 @@ TEST(ValueJson, FloatsAreWrittenAsToCharsWritesThem) {
     }
 }
 
+// ---- The writer ----
+
+TEST(JsonWriter, PairsAnOptionNameWithItsValue) {
+    const SettingValue one(std::int64_t{1});
+    std::string forty_escapes;
+    for (int i = 0; i < 40; ++i) {
+        forty_escapes += "\\u0001";
+    }
+    struct PairCase {
+        std::string name;
+        SettingValue value;
+        std::string json;
+    };
+    const std::vector<PairCase> cases = {
+        {"interval", SettingValue(std::int64_t{60}), R"(["interval",{"t":"int","v":"60"}])"},
+        {"", SettingValue(), R"(["",{"t":"none"}])"},
+        {"a", SettingValue(false), R"(["a",{"t":"bool","v":false}])"},
+        {"eight ch", SettingValue(-2.5), R"(["eight ch",{"t":"float","v":"-2.5"}])"},
+        {"option12345", SettingValue("C:\\tools\\x.exe"),
+         R"(["option12345",{"t":"str","v":"C:\\tools\\x.exe"}])"},
+        {"with \"quotes\" and \\", SettingValue(std::string(40, '\x01')),
+         R"(["with \"quotes\" and \\",{"t":"str","v":")" + forty_escapes + "\"}]"},
+        {"caf\xC3\xA9", SettingValue(List{one, SettingValue(Tuple{{one, SettingValue("x")}})}),
+         "[\"caf\xC3\xA9\"," +
+             std::string(
+                 R"({"t":"list","v":[{"t":"int","v":"1"},{"t":"tuple","v":[{"t":"int","v":"1"},{"t":"str","v":"x"}]}]}])")},
+        {"d", SettingValue(Dict{{{SettingValue("k"), SettingValue(Dict{})}}}),
+         R"(["d",{"t":"dict","v":[[{"t":"str","v":"k"},{"t":"dict","v":[]}]]}])"},
+        // -(2**64)
+        {"big", SettingValue(configini::BigInt{true, {0, 0, 1}}),
+         R"(["big",{"t":"int","v":"-18446744073709551616"}])"},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE("expected: " + c.json);
+        JsonWriter json;
+        json.Pair(c.name, c.value);
+        EXPECT_EQ(json.Written(), c.json);
+    }
+}
+
+TEST(JsonWriter, ContainersThatGrowTheWriterWhileWritten) {
+    // Items that are known by construction, many enough that the block grows while a list, a
+    // tuple or a dict is being written, inside values nested at every depth.
+    std::string expected_items;
+    List items;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text(static_cast<std::size_t>(i % 70), i % 3 == 0 ? '\\' : 't');
+        items.push_back(SettingValue(text));
+        items.push_back(SettingValue(std::int64_t{i} * -1000003));
+        expected_items += (i == 0 ? "" : ",") + std::string(R"({"t":"str","v":)") +
+                          AsciiJsonString(text) + "}," + IntJson(std::int64_t{i} * -1000003);
+    }
+    EXPECT_EQ(ValueToJson(SettingValue(items)), R"({"t":"list","v":[)" + expected_items + "]}");
+    EXPECT_EQ(ValueToJson(SettingValue(Tuple{items})),
+              R"({"t":"tuple","v":[)" + expected_items + "]}");
+
+    Dict dict;
+    std::string expected_pairs;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string key =
+            "key " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 40), '"');
+        dict.items.emplace_back(SettingValue(key), SettingValue(List{SettingValue(i % 2 == 0)}));
+        expected_pairs += (i == 0 ? "[" : ",[") + std::string(R"({"t":"str","v":)") +
+                          AsciiJsonString(key) + R"(},{"t":"list","v":[{"t":"bool","v":)" +
+                          (i % 2 == 0 ? "true" : "false") + "}]}]";
+    }
+    EXPECT_EQ(ValueToJson(SettingValue(dict)), R"({"t":"dict","v":[)" + expected_pairs + "]}");
+}
+
+TEST(JsonWriter, WritesAfterClearAsIfNew) {
+    JsonWriter json;
+    json.Pair(std::string(6000, 'n'), SettingValue(std::string(6000, '\n')));
+    json.Clear();
+    EXPECT_EQ(json.Written(), "");
+    json.Append("[");
+    json.Pair("x", SettingValue(std::int64_t{-9}));
+    json.Text("\t");
+    json.Append("]");
+    EXPECT_EQ(json.Written(), R"([["x",{"t":"int","v":"-9"}]"\t"])");
+}
+
 }  // namespace
 }  // namespace tools
