@@ -29,18 +29,20 @@ void WriteSections(const configini::SectionMap& sections, std::ostream& out) {
     json.Append("{\"ok\":true,\"sections\":[");
     bool first_section = true;
     for (const auto& [section, options] : sections) {
-        json.Append(first_section ? "[" : ",[");
+        if (!first_section) {
+            json.Append(",");
+        }
         first_section = false;
+        json.Append("[");
         json.Text(section);
         json.Append(",[");
         bool first_option = true;
         for (const auto& [option, value] : options) {
-            json.Append(first_option ? "[" : ",[");
+            if (!first_option) {
+                json.Append(",");
+            }
             first_option = false;
-            json.Text(option);
-            json.Append(",");
-            json.Value(value);
-            json.Append("]");
+            json.Pair(option, value);
             if (json.Written().size() >= kChunk) {
                 flush();
             }

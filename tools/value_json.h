@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,17 +14,28 @@
 namespace tools {
 
 // Writes JSON into one block that only grows, through a pointer: a writer of many values
-// (configini_dump) makes no call per piece and fills no room twice.
+// (configini_dump) makes no call per piece and fills no room twice. The block is held by its
+// next free byte and its end, so making room is one comparison and taking it one store.
 class JsonWriter {
   public:
+    JsonWriter() = default;
+    // Not copied or moved: next_ and end_ point into the block that buffer_ owns.
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
     // Room for `most` bytes after what is written; Done(end) then takes what was filled.
     char* Room(std::size_t most) {
-        if (buffer_.size() - used_ < most) {
+        if (static_cast<std::size_t>(end_ - next_) < most) {
             Grow(most);
         }
-        return buffer_.data() + used_;
+        return next_;
     }
-    void Done(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Done(char* end) { next_ = end; }
+    // Done(at), then Room(most): for a writer that goes on through the pointer.
+    char* Room(char* at, std::size_t most) {
+        Done(at);
+        return Room(most);
+    }
 
     void Append(std::string_view json);  // as it is
     template <std::size_t N>
@@ -32,17 +44,23 @@ class JsonWriter {
         std::memcpy(at, json, N - 1);
         Done(at + N - 1);
     }
-    void Text(std::string_view wtf8);    // as a JSON string, like JsonString
+    void Text(std::string_view wtf8);  // as a JSON string, like JsonString
     void Value(const configini::SettingValue& value);
+    // [name,value]: an option with its name, as configini_dump lists them.
+    void Pair(std::string_view name, const configini::SettingValue& value);
 
-    std::string_view Written() const { return {buffer_.data(), used_}; }
-    void Clear() { used_ = 0; }
+    std::string_view Written() const {
+        return {buffer_.get(), static_cast<std::size_t>(next_ - buffer_.get())};
+    }
+    void Clear() { next_ = buffer_.get(); }
 
   private:
-    void Grow(std::size_t most);
+    // Out of line wherever the writer is inlined: it runs a few times per file.
+    [[gnu::noinline]] void Grow(std::size_t most);
 
-    std::string buffer_;  // its size is the room; the first used_ bytes are written
-    std::size_t used_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    char* next_ = nullptr;  // in buffer_: what comes before it is written
+    char* end_ = nullptr;   // of buffer_
 };
 
 // A JSON string for WTF-8 text: ", \ and control characters escaped, a lone surrogate as its
