@@ -3,14 +3,15 @@
 #include "name_hash.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 namespace configini {
 namespace {
@@ -127,57 +128,185 @@ class LineSplitter {
     std::size_t next_lf_;  // npos when there is none after at_
 };
 
-using Names = std::vector<std::string_view>;
+// Names are copied, lower-cased and hashed eight bytes at a time, the first byte of a word
+// being its lowest.
+static_assert(std::endian::native == std::endian::little, "words are read little-endian");
 
-// The option names of one section, for finding duplicates: an open-addressing table of
-// positions in the section's list of names, each beside its name's hash, so that a large file costs
-// no allocation per name and growing the table hashes nothing again.
-class NameIndex {
+constexpr std::size_t kWord = 8;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, kWord);
+    return word;
+}
+
+void StoreWord(char* at, std::uint64_t word) {
+    std::memcpy(at, &word, kWord);
+}
+
+// The first `count` (1 to 7) bytes of a word.
+std::uint64_t FirstBytes(std::size_t count) {
+    return (std::uint64_t{1} << (8 * count)) - 1;
+}
+
+// ASCII capitals of a word in lower case; other bytes stay.
+std::uint64_t LowerAsciiWord(std::uint64_t word) {
+    const std::uint64_t low7 = word & ~kHighBits;  // so that no byte carries into the next
+    const std::uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+    const std::uint64_t past_z = low7 + kOnes * (0x80 - 'Z' - 1);
+    const std::uint64_t capitals = from_a & ~past_z & ~word & kHighBits;
+    return word | (capitals >> 2);  // 0x20 in each capital
+}
+
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t HashWord(std::uint64_t hash, std::uint64_t word) {
+    return (hash ^ word) * kHashMultiplier;
+}
+
+// The low bits pick a slot of a NameIndex; a product's low bits depend only on low bits, so
+// the high ones are folded in.
+std::uint64_t FinishHash(std::uint64_t hash) {
+    return hash ^ (hash >> 32);
+}
+
+struct KeptName {
+    std::string_view name;
+    std::uint64_t hash;  // for NameIndex
+};
+
+// Option names of one section (or DEFAULT), lower-cased. They last until Clear, whole blocks at
+// a time: a name's storage costs a comparison and an addition. A name may be followed by up to
+// a word of slack, which the next name overwrites, so that it is copied by words.
+class NameStorage {
   public:
-    bool Contains(const Names& names, std::string_view name, std::size_t hash) const {
-        if (slots_.empty()) {
-            return false;
+    // Keeps `name` in lower case as LowerName makes it, and hashes the copy, in one pass of
+    // words; only a name with bytes beyond ASCII, rare in a config, also goes through
+    // LowerName (its capitals take two bytes, which a word may split). The text from `name` up
+    // to `readable_end` can be read: usually it reaches past the name to whole words.
+    KeptName KeepLowered(std::string_view name, const char* readable_end) {
+        const std::size_t size = name.size();
+        const std::size_t rounded = (size + kWord - 1) / kWord * kWord;
+        if (size + kWord > static_cast<std::size_t>(limit_ - free_)) {
+            Refill(size + kWord);
         }
-        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == kEmpty) {
-                return false;
-            }
-            if (names[static_cast<std::uint32_t>(slots_[i])] == name) {
-                return true;
-            }
+        char* const out = free_;
+        free_ += size;
+        const char* from = name.data();
+        if (static_cast<std::size_t>(readable_end - from) < rounded) {
+            // The text ends within the name's last word: the name is read from its copy.
+            StoreWord(out + rounded - kWord, 0);
+            std::memcpy(out, from, size);
+            from = out;
         }
+        std::uint64_t hash = size;
+        std::uint64_t all_bytes = 0;
+        const auto take = [&](std::size_t at, std::uint64_t word) {
+            all_bytes |= word;
+            word = LowerAsciiWord(word);
+            StoreWord(out + at, word);
+            hash = HashWord(hash, word);
+        };
+        std::size_t at = 0;
+        for (; size - at >= kWord; at += kWord) {
+            take(at, LoadWord(from + at));
+        }
+        if (at < size) {
+            take(at, LoadWord(from + at) & FirstBytes(size - at));
+        }
+        if (all_bytes & kHighBits) {
+            LowerName({out, size});
+            return {{out, size}, HashName({out, size})};
+        }
+        return {{out, size}, FinishHash(hash)};
     }
 
-    // Takes in names.back(), which must not be there yet, with its hash.
-    void AddLast(const Names& names, std::size_t hash) {
-        if ((names.size() + 1) * 2 > slots_.size()) {
-            std::vector<std::uint64_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
-            old.swap(slots_);
-            for (const std::uint64_t slot : old) {
-                if (slot != kEmpty) {
-                    Place(slot);
-                }
-            }
-        }
-        Place((hash & 0xFFFFFFFFULL) << 32 | (names.size() - 1));
+    void Clear() {
+        arena_.Clear();
+        free_ = nullptr;
+        limit_ = nullptr;
     }
-
-    void Clear() { slots_.clear(); }
 
   private:
-    static constexpr std::uint64_t kEmpty = UINT64_MAX;
+    static constexpr std::size_t kChunk = 4096;
 
-    // `slot` holds the low 32 bits of the hash above the position; tables never grow past
-    // 2^32 slots, so those bits are all that picking a slot needs.
-    void Place(std::uint64_t slot) {
-        std::size_t i = static_cast<std::size_t>(slot >> 32) & (slots_.size() - 1);
-        while (slots_[i] != kEmpty) {
-            i = (i + 1) & (slots_.size() - 1);
-        }
-        slots_[i] = slot;
+    void Refill(std::size_t size) {
+        const std::size_t chunk = std::max(size, kChunk);
+        free_ = arena_.Allocate(chunk);
+        limit_ = free_ + chunk;
     }
 
-    std::vector<std::uint64_t> slots_;  // a power of two in size, at most half full
+    TextArena arena_;
+    char* free_ = nullptr;
+    char* limit_ = nullptr;
+};
+
+// The names of one section, for finding duplicates: an open-addressing table of the names
+// themselves beside their hashes, so that a large file costs no allocation per name, a slot
+// that holds another name is passed over on its hash alone, and growing the table hashes
+// nothing again. Each slot is marked with the section it was filled in, so that forgetting
+// a section's names costs nothing and its table serves the next section as it is.
+class NameIndex {
+  public:
+    // Takes in `name`, which must not be empty and must last until the next Clear, unless it
+    // is there already: then false.
+    bool Insert(std::string_view name, std::uint64_t hash) {
+        if (count_ == room_) {
+            Grow();
+        }
+        const auto hash32 = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = hash32 & mask_;; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.generation != generation_) {
+                slot = Slot{name.data(), name.size(), hash32, generation_};
+                ++count_;
+                return true;
+            }
+            if (slot.hash == hash32 && std::string_view(slot.name, slot.size) == name) {
+                return false;
+            }
+        }
+    }
+
+    void Clear() {
+        count_ = 0;
+        if (++generation_ == 0) {  // every 2^32 sections, the marks start over
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            generation_ = 1;
+        }
+    }
+
+  private:
+    struct Slot {
+        const char* name = nullptr;
+        std::size_t size = 0;
+        std::uint32_t hash = 0;        // the low bits, which also pick the slot
+        std::uint32_t generation = 0;  // free unless it is the index's own
+    };
+
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        room_ = slots_.size() / 2;
+        for (const Slot& slot : old) {
+            if (slot.generation == generation_) {
+                std::size_t i = slot.hash & mask_;
+                while (slots_[i].generation == generation_) {
+                    i = (i + 1) & mask_;
+                }
+                slots_[i] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size
+    std::size_t mask_ = 0;     // the size less one
+    std::size_t count_ = 0;
+    std::size_t room_ = 0;  // names that fit before the table grows: half its size
+    std::uint32_t generation_ = 1;
 };
 
 std::string Quote(std::string_view text) {
@@ -200,6 +329,7 @@ class IniReader::Reader {
     // Nothing of `lines` is kept once this returns: names go into the reader's own storage,
     // and the value of an option that a later piece may still continue is copied.
     std::optional<IniError> Read(std::string_view lines) {
+        piece_end_ = lines.data() + lines.size();
         LineSplitter splitter(lines);
         while (std::optional<std::string_view> line = splitter.Next()) {
             ++line_number_;
@@ -249,7 +379,7 @@ class IniReader::Reader {
         if (std::optional<std::string_view> name = HeaderName(stripped)) {
             return OpenSection(*name, line_number);
         }
-        if (!current_names_) {
+        if (!current_index_) {
             return IniError{LineError(line_number, "no section header before " + Quote(line))};
         }
         return ReadOption(stripped, line, line_number);
@@ -281,23 +411,19 @@ class IniReader::Reader {
     std::optional<IniError> OpenSection(std::string_view name, std::size_t line_number) {
         FinishValue();
         if (name == kDefaultSection) {
-            current_names_ = &default_names_;
             current_index_ = &default_index_;
             current_storage_ = &default_storage_;
             return std::nullopt;
         }
-        if (section_names_.contains(name)) {
+        name = section_name_storage_.Keep(name);
+        if (!section_names_.Insert(name, HashName(name))) {
             return IniError{LineError(line_number, "section " + Quote(name) + " already exists")};
         }
-        name = section_name_storage_.Keep(name);
-        section_names_.insert(name);
         handler_.OnSection(name);
         // A section other than DEFAULT cannot be opened twice: only the current one's option
         // names are needed.
-        section_option_names_.clear();
         section_index_.Clear();
         section_storage_.Clear();
-        current_names_ = &section_option_names_;
         current_index_ = &section_index_;
         current_storage_ = &section_storage_;
         current_section_ = name;
@@ -321,22 +447,16 @@ class IniReader::Reader {
             AddBadLine(line, line_number);
             return std::nullopt;
         }
-        char* const kept = current_storage_->Allocate(raw_name.size());
-        raw_name.copy(kept, raw_name.size());
-        LowerName({kept, raw_name.size()});
-        const std::string_view name(kept, raw_name.size());
-        const std::size_t hash = HashName(name);
-        if (current_index_->Contains(*current_names_, name, hash)) {
+        const auto [name, hash] = current_storage_->KeepLowered(raw_name, piece_end_);
+        if (!current_index_->Insert(name, hash)) {
             const std::string_view section =
-                current_names_ == &default_names_ ? kDefaultSection : current_section_;
+                current_index_ == &default_index_ ? kDefaultSection : current_section_;
             return IniError{LineError(line_number, "option " + Quote(name) + " in section " +
                                                        Quote(section) + " already exists")};
         }
         FinishValue();
-        current_names_->push_back(name);
-        current_index_->AddLast(*current_names_, hash);
         pending_ = true;
-        pending_in_default_ = current_names_ == &default_names_;
+        pending_in_default_ = current_index_ == &default_index_;
         pending_name_ = name;
         pending_value_ = Strip(stripped.substr(delimiter + 1));
         return std::nullopt;
@@ -351,21 +471,19 @@ class IniReader::Reader {
 
     IniHandler& handler_;
     std::size_t line_number_ = 0;
+    const char* piece_end_ = nullptr;  // of the piece being read
     // Every section's name, kept for the whole read: a handler may hold on to them.
-    std::unordered_set<std::string_view> section_names_;
+    NameIndex section_names_;
     TextArena section_name_storage_;
-    // Option names of the current section and of DEFAULT, lower-cased, in the storage beside
-    // them; the current section's are kept until the next section opens.
-    Names section_option_names_;
+    // Option names of the current section and of DEFAULT, lower-cased; the current section's
+    // are kept until the next section opens.
     NameIndex section_index_;
-    TextArena section_storage_;
-    Names default_names_;
+    NameStorage section_storage_;
     NameIndex default_index_;
-    TextArena default_storage_;
+    NameStorage default_storage_;
 
-    Names* current_names_ = nullptr;  // null before the first header
-    NameIndex* current_index_ = nullptr;
-    TextArena* current_storage_ = nullptr;
+    NameIndex* current_index_ = nullptr;  // null before the first header
+    NameStorage* current_storage_ = nullptr;
     std::string_view current_section_;
 
     // The last option read, held back until no deeper line can continue it.
