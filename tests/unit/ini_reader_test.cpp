@@ -182,6 +182,99 @@ TEST(IniReader, LowerCasesOptionNamesLikePython) {
     }
 }
 
+// A name reads the same wherever it lies in the line and whatever its bytes: capitals of one or
+// two bytes at any position, characters that are next to capitals, control characters.
+TEST(IniReader, ReadsNamesAlikeWhateverTheirBytes) {
+    const ReadCase cases[] = {
+        {"a long name in mixed case", "[s]\nAbCdEfGhIjKlMnOpQrStUvWxYz0123=1",
+         "[s]abcdefghijklmnopqrstuvwxyz0123=1;"},
+        {"a capital last in a word of eight", "[s]\nabcdefgH=1", "[s]abcdefgh=1;"},
+        {"a capital first in the second word", "[s]\nabcdefghI=1", "[s]abcdefghi=1;"},
+        {"the characters beside A and Z stay", "[s]\nx@Z[`az{=1", "[s]x@z[`az{=1;"},
+        {"Latin-1 capitals in a long name", "[s]\nABCDEFG\xC3\x89HIJ\xC3\x80=1",
+         "[s]abcdefg\xC3\xA9hij\xC3\xA0=1;"},
+        {"Y with diaeresis across two words", "[s]\nABCDEFG\xC5\xB8=1", "[s]abcdefg\xC3\xBF=1;"},
+        {"bytes whose low seven bits are a capital stay", "[s]\nA\xC5\xA1\xC3\x9A\xC3\x97=1",
+         "[s]a\xC5\xA1\xC3\xBA\xC3\x97=1;"},
+        {"tabs and control characters inside a name",
+         "[s]\nName\tWith\x01Tabs\x1B"
+         "And More=1",
+         "[s]name\twith\x01tabs\x1b"
+         "and more=1;"},
+        {"a name at the very end of the text", "[s]\nABCDEFGHIJK=", "[s]abcdefghijk=;"},
+        {"a name of one character at the end", "[s]\nA:", "[s]a=;"},
+        {"names alike up to the ninth byte", "[s]\nabcdefgh1=1\nabcdefgh2=2",
+         "[s]abcdefgh1=1;abcdefgh2=2;"},
+        {"a name and its prefixes", "[s]\nabcdefghi=1\nabcdefgh=2\nabcdefg=3",
+         "[s]abcdefghi=1;abcdefgh=2;abcdefg=3;"},
+        {"a duplicate in another case after the first word",
+         "[s]\nLongOptionName=1\nlongoptionNAME=2",
+         "!line 3: option 'longoptionname' in section 's' already exists"},
+        {"a duplicate in another Latin-1 case", "[s]\n\xC3\x89T\xC3\xA9=1\n\xC3\xA9t\xC3\x89=2",
+         "!line 3: option '\xC3\xA9t\xC3\xA9' in section 's' already exists"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+TEST(IniReader, StripsEveryBlankAroundTheDelimiter) {
+    const ReadCase cases[] = {
+        {"spaces and tabs", "[s]\nname \t = \t value \t", "[s]name=value;"},
+        {"no blanks", "[s]\nname=value", "[s]name=value;"},
+        {"a no-break space before the delimiter", "[s]\nname\xC2\xA0= value", "[s]name=value;"},
+        {"a no-break space after the delimiter", "[s]\nname =\xC2\xA0value", "[s]name=value;"},
+        {"a no-break space at the end", "[s]\nname = value\xC2\xA0", "[s]name=value;"},
+        {"no-break spaces between spaces", "[s]\nname \xC2\xA0 = \xC2\xA0 value \xC2\xA0 ",
+         "[s]name=value;"},
+        {"vertical tab and form feed beside spaces", "[s]\nname \x0b= \x0cvalue\x0b ",
+         "[s]name=value;"},
+        {"separators beside tabs", "[s]\nname\t\x1c\t:\x1d\tvalue\t\x1f", "[s]name=value;"},
+        {"a letter ending in A0 before the delimiter", "[s]\nnam\xC3\xA0 = \xC3\xA0",
+         "[s]nam\xC3\xA0=\xC3\xA0;"},
+        {"a no-break space as the whole value", "[s]\nname = \xC2\xA0", "[s]name=;"},
+        {"blanks of every kind as the whole value", "[s]\nname =\t\x0b\x0c\x1c \xC2\xA0\t",
+         "[s]name=;"},
+        {"inner blanks of a value stay", "[s]\nname = a \xC2\xA0\t\x0b b",
+         "[s]name=a \xC2\xA0\t\x0b b;"},
+        {"a colon before an equals sign far into the line", "[s]\nabcdefghijklmnopqrstuvw: x = y",
+         "[s]abcdefghijklmnopqrstuvw=x = y;"},
+        {"an equals sign before a colon far into the line", "[s]\nabcdefghijklmnopqrstuvw = x : y",
+         "[s]abcdefghijklmnopqrstuvw=x : y;"},
+        {"a no-break space before the name", "[s]\n\xC2\xA0name = value", "[s]name=value;"},
+        {"a letter of two bytes first", "[s]\n\xC3\x89t\xC3\xA9 = 1", "[s]\xC3\xA9t\xC3\xA9=1;"},
+        {"a lead byte C2 that is no blank", "[s]\n\xC2\xA9 = 1", "[s]\xC2\xA9=1;"},
+        {"a long line without delimiter", "[s]\nabcdefghijklmnopqrstuvwxyz value", "!line 2"},
+        {"a delimiter only after the line end", "[s]\nabcdefghijklmnopqrstuvwxyz\n=1", "!line 2"},
+    };
+    for (const ReadCase& c : cases) {
+        Check(c);
+    }
+}
+
+// Where the delimiter and the line end fall decides nothing: every offset reads alike.
+TEST(IniReader, ReadsLinesOfEveryLength) {
+    for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            std::string name;
+            std::string lowered;
+            for (std::size_t i = 0; i < length; ++i) {
+                const char letter = static_cast<char>('a' + i % 26);
+                name += i % 3 == 0 ? static_cast<char>(letter - 'a' + 'A') : letter;
+                lowered += letter;
+            }
+            const std::string value(length, 'v');
+            std::string text = "[s]";
+            text.append(line_end).append(name).append("=").append(value).append(line_end);
+            text.append(name).append("x:").append(value).append(line_end);
+            text.append("  ").append(value).append(line_end);
+            const std::string expected =
+                "[s]" + lowered + "=" + value + ";" + lowered + "x=" + value + "\n" + value + ";";
+            Check({"name and value of " + std::to_string(length), text, expected});
+        }
+    }
+}
+
 TEST(IniReader, ReadsSectionHeaders) {
     const ReadCase cases[] = {
         {"case is kept", "[KeepAlive]\na=1", "[KeepAlive]a=1;"},
@@ -218,6 +311,19 @@ TEST(IniReader, JoinsDeeperIndentedLinesToTheValue) {
         {"deeper than the option's own line", "[s]\n  a=1\n   b=2", "[s]a=1\nb=2;"},
         {"nothing continues a header", "[s]\n  x", "!line 2"},
         {"a bad line fails the read though a value follows", "[s]\na=1\nbad\n   2", "!line 3"},
+        {"a tab indents as deep as a space", "[s]\n a=1\n\tb=2", "[s]a=1;b=2;"},
+        {"a tab and a space indent deeper than a tab", "[s]\n\ta=1\n\t b=2", "[s]a=1\nb=2;"},
+        {"a vertical tab indents as deep as a space",
+         "[s]\n a=1\n\x0b"
+         "b=2",
+         "[s]a=1;b=2;"},
+        {"each no-break space indents by one",
+         "[s]\n\xC2\xA0\xC2\xA0"
+         "a=1\n  b=2\n   c=3",
+         "[s]a=1;b=2\nc=3;"},
+        {"an option after a continued value", "[s]\na=1\n  2\nb=3", "[s]a=1\n2;b=3;"},
+        {"an option as deep as the one before, after an empty line", "[s]\n  a=1\n\n  b=2",
+         "[s]a=1;b=2;"},
     };
     for (const ReadCase& c : cases) {
         Check(c);
@@ -313,6 +419,56 @@ TEST(IniReader, ReadsTheSampleShownInItsHeader) {
            "[path]gwlauncher='C:\\\\Games\\\\GW Launcher.exe'   # stays in the raw text;"
            "list=[1,\n2,\n\n3];"
            "[keepalive]interval=60;"});
+}
+
+// A section of `options` lines "<prefix>0 = 0", "<prefix>1 = 1" and on, and how Render() shows
+// it; the prefix has ASCII letters and blanks only.
+std::pair<std::string, std::string> NumberedSection(std::string_view name, int options,
+                                                    std::string_view prefix) {
+    std::string lowered(prefix);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; });
+    std::string text = "[" + std::string(name) + "]\n";
+    std::string rendered = name == "DEFAULT" ? "" : "[" + std::string(name) + "]";
+    for (int i = 0; i < options; ++i) {
+        const std::string number = std::to_string(i);
+        text.append(prefix).append(number).append(" = ").append(number).append("\n");
+        rendered.append(lowered).append(number).append("=").append(number).append(";");
+    }
+    return {text, rendered};
+}
+
+// Large sections, and small ones after them, find every duplicate and no other.
+TEST(IniReader, FindsDuplicatesAmongManyOptions) {
+    std::string text;
+    std::string expected;
+    for (const auto& [name, options] :
+         {std::pair{"big", 300}, {"small", 3}, {"empty", 0}, {"one", 1}, {"big again", 300}}) {
+        const auto [part, rendered] = NumberedSection(name, options, "Option");
+        text += part;
+        expected += rendered;
+    }
+    const auto [defaults, rendered_defaults] = NumberedSection("DEFAULT", 40, "Default Name ");
+    Check({"sections that reuse the names", text + defaults,
+           "[DEFAULT]" + rendered_defaults + expected});
+
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    Check({"a duplicate late in a section", text + "OPTION17 = x\n",
+           "!line " + std::to_string(lines + 1) +
+               ": option 'option17' in section 'big again' already exists"});
+    Check({"the last name of a large section again", text + "Option299 = x\n",
+           "!line " + std::to_string(lines + 1) +
+               ": option 'option299' in section 'big again' already exists"});
+    Check({"a duplicate late in a section after a large one",
+           text + NumberedSection("last", 300, "Option").first + "option150=x\n",
+           "!line " + std::to_string(lines + 302) +
+               ": option 'option150' in section 'last' already exists"});
+    Check({"DEFAULT opened again after many sections",
+           defaults + text + "[DEFAULT]\ndefault name 39 = 1\n",
+           "!line " + std::to_string(lines + 43) +
+               ": option 'default name 39' in section 'DEFAULT' already exists"});
+    Check({"a section named again after many", text + "[big again]\n",
+           "!line " + std::to_string(lines + 1) + ": section 'big again' already exists"});
 }
 
 TEST(IniReader, ReportsAllBadLinesTogether) {
