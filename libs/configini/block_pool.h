@@ -24,7 +24,8 @@ namespace configini {
 void* AllocateBlock(std::size_t bytes);
 void FreeBlock(void* block, std::size_t bytes);
 
-// The same straight from the system, with the pages made present (block_pool_posix.cpp).
+// The same straight from the system, with the pages made present; a block of
+// BlockPool::kHugeBlock bytes in huge pages where the system has them (block_pool_posix.cpp).
 void* AllocateSystemBlock(std::size_t bytes);
 void FreeSystemBlock(void* block, std::size_t bytes);
 
@@ -40,20 +41,36 @@ class BlockPool {
     }
 
     void* Allocate(std::size_t bytes, std::size_t alignment) {
+        handed_out_ += bytes;
         if (bytes > kLargestBlock / 4) {
             // A block of its own; the current one stays in use.
             return Align(NewBlock(bytes + alignment - 1), alignment);
         }
         char* at = current_ ? Align(current_ + used_, alignment) : nullptr;
         if (!at || at + bytes > current_ + current_size_) {
-            current_size_ = next_size_;
-            next_size_ = std::min(next_size_ * 2, kLargestBlock);
+            if (expected_more_ >= kHugeBlock) {
+                current_size_ = kHugeBlock;
+                expected_more_ -= kHugeBlock;
+            } else {
+                current_size_ = next_size_;
+                next_size_ = std::min(next_size_ * 2, kLargestBlock);
+            }
             current_ = NewBlock(current_size_);
             at = Align(current_, alignment);
         }
         used_ = static_cast<std::size_t>(at + bytes - current_);
         return at;
     }
+
+    // How many more bytes the pool's user expects to ask for. While that is a huge block or
+    // more, new blocks are huge ones (block_pool_posix.cpp: one mapping of 2 MiB instead of
+    // 512 pages, each of which a virtual machine makes expensive the first time it is
+    // touched); below it they are small again, so that no huge block stands mostly empty.
+    void ExpectMore(std::size_t bytes) { expected_more_ = bytes; }
+    // The bytes handed out so far.
+    std::size_t HandedOut() const { return handed_out_; }
+
+    static constexpr std::size_t kHugeBlock = 2 * 1024 * 1024;
 
   private:
     // Small first, so that a config of a few options takes a few pages; a large file's
@@ -83,6 +100,8 @@ class BlockPool {
     std::size_t current_size_ = 0;
     std::size_t used_ = 0;  // in the current block
     std::size_t next_size_ = kFirstBlock;
+    std::size_t handed_out_ = 0;
+    std::size_t expected_more_ = 0;
 };
 
 // A container allocator that takes from a BlockPool when it has one and from the heap when it

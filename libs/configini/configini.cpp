@@ -1,5 +1,6 @@
 #include "configini.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -96,6 +97,18 @@ class SectionsBuilder final : public IniHandler {
             return;
         }
         value = std::get<SettingValue>(std::move(parsed));
+    }
+
+    // So far `read` bytes of the file's `size` (counted after decoding, so perhaps more):
+    // the pool expects as much more per byte as it took so far, and a large file's pool then
+    // takes huge blocks while plenty is still to come.
+    void Progress(std::uint64_t read, std::uint64_t size) {
+        if (read == 0 || read >= size) {
+            pool_->ExpectMore(0);
+            return;
+        }
+        const double per_byte = static_cast<double>(pool_->HandedOut()) / static_cast<double>(read);
+        pool_->ExpectMore(static_cast<std::size_t>(per_byte * static_cast<double>(size - read)));
     }
 
     // Adds the DEFAULT options, puts the sections into CONFIGS[name] and raises the first
@@ -206,8 +219,11 @@ bool load(std::string_view name, std::string_view path) {
         SectionsBuilder builder;
         IniReader reader(builder);
         std::optional<IniError> error;
+        std::uint64_t read = 0;
         const auto failure = ReadFileLines(path, [&](std::string_view lines) {
             error = reader.Read(lines);
+            read += lines.size();
+            builder.Progress(read, static_cast<std::uint64_t>(facts.size));
             return !error.has_value();
         });
         if (failure) {

@@ -143,8 +143,8 @@ class Shortcut {
             return true;
         }
         // A comment ends the value, unless a line break or a NUL follows somewhere in it.
-        return s_[at_] == '#' && s_.find_first_of(std::string_view("\n\r\0", 3), at_) ==
-                                     std::string_view::npos;
+        return s_[at_] == '#' &&
+               s_.find_first_of(std::string_view("\n\r\0", 3), at_) == std::string_view::npos;
     }
 
   private:
@@ -180,8 +180,9 @@ class Shortcut {
                 return false;
             }
             ++at_;
-            return c == '[' ? ListItems(depth, out) : c == '(' ? Parenthesized(depth, out)
-                                                               : DictItems(depth, out);
+            return c == '['   ? ListItems(depth, out)
+                   : c == '(' ? Parenthesized(depth, out)
+                              : DictItems(depth, out);
         }
         return Word(out);
     }
@@ -190,8 +191,8 @@ class Shortcut {
     // ReadPlainNumber takes it whole or not at all.
     bool Number(bool negative, SettingValue& out) {
         const std::size_t begin = at_;
-        const bool hexadecimal = s_.size() - begin > 1 && s_[begin] == '0' &&
-                                 (s_[begin + 1] | 0x20) == 'x';
+        const bool hexadecimal =
+            s_.size() - begin > 1 && s_[begin] == '0' && (s_[begin + 1] | 0x20) == 'x';
         while (at_ < s_.size()) {
             const char c = s_[at_];
             if (IsWordByte(c) || c == '.') {

@@ -47,10 +47,10 @@ struct SettingValue {
         requires std::is_constructible_v<Variant, T&&> &&
                  (!std::is_same_v<std::remove_cvref_t<T>, SettingValue>)
     SettingValue(T&& value) : v(std::forward<T>(value)) {}  // NOLINT: implicit by design
-    SettingValue(std::string_view text) : v(Text(text)) {}   // NOLINT
-    SettingValue(const std::string& text) : v(Text(text)) {} // NOLINT
-    SettingValue(const char* text) : v(Text(text)) {}        // NOLINT
-    SettingValue(int number) : v(std::int64_t{number}) {}    // NOLINT
+    SettingValue(std::string_view text) : v(Text(text)) {}    // NOLINT
+    SettingValue(const std::string& text) : v(Text(text)) {}  // NOLINT
+    SettingValue(const char* text) : v(Text(text)) {}         // NOLINT
+    SettingValue(int number) : v(std::int64_t{number}) {}     // NOLINT
 
     bool IsNone() const { return std::holds_alternative<std::monostate>(v); }
     const Text* AsText() const { return std::get_if<Text>(&v); }

@@ -20,7 +20,7 @@ namespace configini {
 class Text {
   public:
     Text() { bytes_[kLast] = 0; }
-    Text(std::string_view text) { Assign(text, nullptr); }  // NOLINT: implicit by design
+    Text(std::string_view text) { Assign(text, nullptr); }           // NOLINT: implicit by design
     Text(const std::string& text) : Text(std::string_view(text)) {}  // NOLINT
     Text(const char* text) : Text(std::string_view(text)) {}         // NOLINT
     Text(const Text& other) { Assign(other.View(), nullptr); }
@@ -95,8 +95,8 @@ class Text {
             bytes_[kLast] = static_cast<char>(text.size());
             return;
         }
-        char* data = pool ? static_cast<char*>(pool->Allocate(text.size(), 1))
-                          : new char[text.size()];
+        char* data =
+            pool ? static_cast<char*>(pool->Allocate(text.size(), 1)) : new char[text.size()];
         std::memcpy(data, text.data(), text.size());
         const auto size = static_cast<std::uint32_t>(text.size());
         std::memcpy(bytes_, &data, sizeof data);

@@ -163,6 +163,69 @@ TEST_F(ConfigStore, ReadsAFileOfManyPiecesLikeASmallOne) {
                   std::to_string(lines + 1) + ": section 'Section 3' already exists.");
 }
 
+// A file of megabytes takes its memory in huge blocks while much of it is still to come, and
+// the blocks of a cleared registry serve the next load: every value must come out the same
+// each time, and a copy taken before the clear must stay whole after it.
+TEST_F(ConfigStore, LoadsAFileOfMegabytesAgainAndAgain) {
+    const auto option = [](int i) {
+        switch (i % 5) {
+            case 0:
+                return "[" + std::to_string(i) + ", 'a text long enough for a block " +
+                       std::to_string(i) + "']";
+            case 1:
+                return "{'key " + std::to_string(i) + "': (" + std::to_string(i) + ", None)}";
+            case 2:
+                return "'C:\\\\Games\\\\Tool " + std::to_string(i) + ".exe'";
+            case 3:
+                return std::to_string(i) + ".5";
+            default:
+                return std::string("True");
+        }
+    };
+    std::string text;
+    constexpr int kOptions = 80000;
+    for (int i = 0; i < kOptions; ++i) {
+        if (i % 100 == 0) {
+            text += "[s" + std::to_string(i / 100) + "]\n";
+        }
+        text += "o" + std::to_string(i) + " = " + option(i) + "\n";
+    }
+    ASSERT_GT(text.size(), 2u * 1024 * 1024);
+    const std::string path = Write("megabytes.ini", text);
+    const auto expected = [](int i) -> SettingValue {
+        const std::string n = std::to_string(i);
+        switch (i % 5) {
+            case 0:
+                return List{i, ("a text long enough for a block " + n).c_str()};
+            case 1:
+                return Dict{{{SettingValue("key " + n), SettingValue(Tuple{{i, SettingValue()}})}}};
+            case 2:
+                return SettingValue("C:\\Games\\Tool " + n + ".exe");
+            case 3:
+                return SettingValue(i + 0.5);
+            default:
+                return SettingValue(true);
+        }
+    };
+    SettingValue kept;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(load("big", path));
+        for (int i = 0; i < kOptions; i += 997) {
+            const std::string section = "s" + std::to_string(i / 100);
+            ASSERT_EQ(value("big", section, "o" + std::to_string(i)), expected(i)) << i;
+        }
+        ASSERT_EQ(value("big", "s" + std::to_string((kOptions - 1) / 100),
+                        "o" + std::to_string(kOptions - 1)),
+                  expected(kOptions - 1));
+        if (round == 0) {
+            kept = value("big", "s0", "o0");
+        }
+        clear();
+        EXPECT_EQ(kept, expected(0));
+    }
+}
+
 struct FailureCase {
     std::string_view what;
     std::string_view file;

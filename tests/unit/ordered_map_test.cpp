@@ -13,8 +13,8 @@
 
 namespace {
 
-using configini::Text;
 using configini::OrderedMap;
+using configini::Text;
 
 // Texts on both sides of the 15 bytes that fit inside a key, with bytes that a C string or a
 // signed char would get wrong.
@@ -151,24 +151,34 @@ TEST(BlockPoolTest, PiecesNeverOverlap) {
         std::size_t size;
         std::size_t alignment;
     };
-    const Piece pattern[] = {{1, 1}, {7, 8}, {56, 8}, {5600, 8}, {100, 64}, {16 * 1024, 16},
-                             {70000, 8}, {3, 2}, {300 * 1024, 8}};
-    configini::BlockPool pool;
-    std::vector<std::pair<unsigned char*, std::size_t>> pieces;
-    for (int round = 0; round < 40; ++round) {
-        for (const Piece& piece : pattern) {
-            auto* at = static_cast<unsigned char*>(pool.Allocate(piece.size, piece.alignment));
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % piece.alignment, 0u);
-            std::memset(at, static_cast<int>(pieces.size() % 251), piece.size);
-            pieces.emplace_back(at, piece.size);
+    const Piece pattern[] = {{1, 1},          {7, 8},     {56, 8}, {5600, 8},      {100, 64},
+                             {16 * 1024, 16}, {70000, 8}, {3, 2},  {300 * 1024, 8}};
+    // Without a hint the blocks stay small; with one they are huge until the hint is used up.
+    for (const std::size_t expected : {std::size_t{0}, 3 * configini::BlockPool::kHugeBlock}) {
+        SCOPED_TRACE(expected);
+        configini::BlockPool pool;
+        pool.ExpectMore(expected);
+        std::vector<std::pair<unsigned char*, std::size_t>> pieces;
+        for (int round = 0; round < 40; ++round) {
+            for (const Piece& piece : pattern) {
+                auto* at = static_cast<unsigned char*>(pool.Allocate(piece.size, piece.alignment));
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % piece.alignment, 0u);
+                std::memset(at, static_cast<int>(pieces.size() % 251), piece.size);
+                pieces.emplace_back(at, piece.size);
+            }
         }
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const auto [at, size] = pieces[i];
-        const auto mark = static_cast<unsigned char>(i % 251);
-        ASSERT_EQ(at[0], mark) << i;
-        ASSERT_EQ(at[size - 1], mark) << i;
-        ASSERT_EQ(at[size / 2], mark) << i;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const auto [at, size] = pieces[i];
+            const auto mark = static_cast<unsigned char>(i % 251);
+            ASSERT_EQ(at[0], mark) << i;
+            ASSERT_EQ(at[size - 1], mark) << i;
+            ASSERT_EQ(at[size / 2], mark) << i;
+        }
+        std::size_t handed_out = 0;
+        for (const auto& piece : pieces) {
+            handed_out += piece.second;
+        }
+        EXPECT_EQ(pool.HandedOut(), handed_out);
     }
 }
 
@@ -194,7 +204,9 @@ TEST(BlockPoolTest, BlocksOfAPoolThatIsGoneServeTheNextOne) {
 TEST(OrderedMapTest, PooledMapsKeepTheirEntriesUntilTheLastOneGoes) {
     using Map = OrderedMap<std::string>;
     const auto name = [](std::size_t i) { return "option" + std::to_string(i); };
-    const auto value = [](std::size_t i) { return std::string(20 + i % 7, 'v') + std::to_string(i); };
+    const auto value = [](std::size_t i) {
+        return std::string(20 + i % 7, 'v') + std::to_string(i);
+    };
     struct Case {
         const char* what;
         std::size_t maps;
