@@ -5,8 +5,35 @@
 
 #include "block_pool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CONFIGINI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CONFIGINI_ASAN 1
+#endif
+#endif
+#ifdef CONFIGINI_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace configini {
 namespace {
+
+// A block on the shelf is out of bounds for AddressSanitizer: a value that outlived its pool
+// must still be caught reading it, although the memory has not gone back to the system.
+void MarkShelved(void* block, std::size_t bytes, bool shelved) {
+#ifdef CONFIGINI_ASAN
+    if (shelved) {
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+    } else {
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+    }
+#else
+    (void)block;
+    (void)bytes;
+    (void)shelved;
+#endif
+}
 
 // Blocks of pools that are gone, kept for the pools to come: a reload finds its pages present
 // instead of taking them from the system again, a fault at a time. The system gets back what
@@ -57,13 +84,16 @@ BlockShelf& Shelf() {
 
 void* AllocateBlock(std::size_t bytes) {
     if (void* block = Shelf().Take(bytes)) {
+        MarkShelved(block, bytes, false);
         return block;
     }
     return AllocateSystemBlock(bytes);
 }
 
 void FreeBlock(void* block, std::size_t bytes) {
+    MarkShelved(block, bytes, true);
     if (!Shelf().Put(block, bytes)) {
+        MarkShelved(block, bytes, false);
         FreeSystemBlock(block, bytes);
     }
 }
