@@ -4,15 +4,10 @@
 
 #include <utility>
 
-#include "libs/wtf8/wtf8.h"
+#include "shell/wide_text_win32.h"
 
 namespace process {
 namespace {
-
-std::wstring Wide(std::string_view text) {
-    const std::u16string wide = wtf8::ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
 
 bool SameFileName(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -88,7 +83,7 @@ bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pi
     if (process == nullptr) {
         return false;
     }
-    std::wstring wide_name = Wide(name);
+    std::wstring wide_name = shell::ToWide(name);
     if (!ImageNameIs(process, wide_name)) {
         CloseHandle(process);
         return false;
@@ -116,7 +111,7 @@ bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pi
 }
 
 void ExitWatcher::ForgetName(std::string_view name) {
-    const std::wstring wide_name = Wide(name);
+    const std::wstring wide_name = shell::ToWide(name);
     std::lock_guard lock(mutex_);
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         if (SameFileName(entry->second.name, wide_name)) {

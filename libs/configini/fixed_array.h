@@ -53,6 +53,15 @@ class FixedArray {
         }
     }
 
+    // The items of `from` from `base` on, moved out of it: how a parser turns the elements it
+    // gathered for one list, tuple or dict into that value's items.
+    static FixedArray TakeTail(std::vector<T>& from, std::size_t base, BlockPool* pool) {
+        const auto first = from.begin() + static_cast<std::ptrdiff_t>(base);
+        FixedArray items(std::make_move_iterator(first), std::make_move_iterator(from.end()), pool);
+        from.erase(first, from.end());
+        return items;
+    }
+
     FixedArray(const FixedArray& other) : FixedArray(other.begin(), other.end(), nullptr) {}
     FixedArray(FixedArray&& other) noexcept
         : items_(std::exchange(other.items_, nullptr)),

@@ -168,11 +168,7 @@ DictBuilder::~DictBuilder() {
 }
 
 Dict DictBuilder::Take(BlockPool* pool) {
-    const auto first = pairs_.begin() + static_cast<std::ptrdiff_t>(base_);
-    Dict dict{FixedArray<Pair>(std::make_move_iterator(first),
-                               std::make_move_iterator(pairs_.end()), pool)};
-    pairs_.erase(first, pairs_.end());
-    return dict;
+    return Dict{FixedArray<Pair>::TakeTail(pairs_, base_, pool)};
 }
 
 std::optional<std::string> DictBuilder::Add(SettingValue key, SettingValue value) {

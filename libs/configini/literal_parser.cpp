@@ -1,8 +1,6 @@
 #include "literal_parser.h"
 
-#include <charconv>
 #include <cstdint>
-#include <system_error>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -324,12 +322,7 @@ class Parser {
 
     // The elements from `base` on, as a list of exactly their number: values live as long as
     // the program, so they keep no room to grow.
-    List TakeItems(std::size_t base) {
-        List items(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-                   std::make_move_iterator(items_.end()), pool_);
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
-        return items;
-    }
+    List TakeItems(std::size_t base) { return List::TakeTail(items_, base, pool_); }
 
     // (), (1) which is just 1, (1,) and (1, 2).
     bool ParseParenthesized(int depth, SettingValue& out) {

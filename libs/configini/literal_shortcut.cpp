@@ -336,11 +336,7 @@ class Shortcut {
     }
 
     FixedArray<SettingValue> TakeItems(std::size_t base) {
-        FixedArray<SettingValue> items(
-            std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base)),
-            std::make_move_iterator(items_.end()), pool_);
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end());
-        return items;
+        return FixedArray<SettingValue>::TakeTail(items_, base, pool_);
     }
 
     bool ListItems(int depth, SettingValue& out) {
