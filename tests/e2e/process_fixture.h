@@ -206,7 +206,7 @@ class ProcessServices : public ::testing::Test {
                 fields.push_back(row.substr(start, tab - start));
             }
             fields.push_back(row.substr(start));
-            if (fields.size() == 5) {
+            if (fields.size() == 6) {
                 lines.push_back(
                     {fields[0], static_cast<DWORD>(std::stoul(fields[1])), fields[2], fields[3]});
             }

@@ -88,23 +88,52 @@ std::wstring LocalTime() {
     return text;
 }
 
-}  // namespace
+// FILETIME ticks, so that lines sort by it as numbers. Lines are written in whatever order the
+// processes get round to it, which need not be the order they were started in.
+std::wstring CreationTicks() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        return L"0";
+    }
+    return std::to_wstring((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                           created.dwLowDateTime);
+}
 
-void WriteJournalLine() {
-    std::wstring self = ModulePath();
-    std::size_t cut = self.find_last_of(L'\\');
-    std::wstring folder = cut == std::wstring::npos ? std::wstring() : self.substr(0, cut);
-    std::wstring image = cut == std::wstring::npos ? self : self.substr(cut + 1);
+// The mutex that all writers of one journal share: named after the journal's full path,
+// lower-cased since Windows paths ignore case, with its backslashes replaced since a mutex
+// name may hold none beyond its namespace. A path too long for a name is replaced by its hash.
+std::wstring WriterMutexName(const std::wstring& journal) {
+    std::wstring full(GetFullPathNameW(journal.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = full.empty() ? 0
+                                      : GetFullPathNameW(journal.c_str(),
+                                                         static_cast<DWORD>(full.size()),
+                                                         full.data(), nullptr);
+    full.resize(length < full.size() ? length : 0);
+    if (full.empty()) {
+        full = journal;
+    }
+    CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+    for (wchar_t& c : full) {
+        if (c == L'\\') {
+            c = L'/';
+        }
+    }
+    std::wstring name = L"standin-journal:" + full;
+    if (name.size() < MAX_PATH) {
+        return name;
+    }
+    unsigned long long hash = 14695981039346656037ull;
+    for (wchar_t c : full) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return L"standin-journal#" + std::to_wstring(hash);
+}
 
-    std::wstring line = image + L"\t" + std::to_wstring(GetCurrentProcessId()) + L"\t" +
-                        CurrentFolder() + L"\t" + GetCommandLineW() + L"\t" + LocalTime() + L"\r\n";
-    std::string bytes = Utf8(line);
-
-    // Many copies may start at once; appending with FILE_APPEND_DATA puts each whole line at
-    // the end. A sharing clash with a reader is waited out briefly.
-    std::wstring journal = JournalPath(folder);
+// FILE_APPEND_DATA puts the whole line at the end. A sharing clash with a reader is waited out
+// briefly.
+void AppendToFile(const std::wstring& path, const std::string& bytes) {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        HANDLE file = CreateFileW(journal.c_str(), FILE_APPEND_DATA,
+        HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -114,6 +143,40 @@ void WriteJournalLine() {
             return;
         }
         Sleep(20);
+    }
+}
+
+}  // namespace
+
+void WriteJournalLine() {
+    std::wstring self = ModulePath();
+    std::size_t cut = self.find_last_of(L'\\');
+    std::wstring folder = cut == std::wstring::npos ? std::wstring() : self.substr(0, cut);
+    std::wstring image = cut == std::wstring::npos ? self : self.substr(cut + 1);
+
+    std::wstring line = image + L"\t" + std::to_wstring(GetCurrentProcessId()) + L"\t" +
+                        CurrentFolder() + L"\t" + GetCommandLineW() + L"\t" + LocalTime() + L"\t" +
+                        CreationTicks() + L"\r\n";
+    std::string bytes = Utf8(line);
+
+    // Many copies may start at once, and Wine can lose one of several appends to a file made at
+    // the same moment, whatever the share mode: the writers take turns on a mutex named after
+    // the journal. A writer killed while it holds the mutex leaves it abandoned, which the next
+    // one owns all the same. Should the mutex never come, the line is still written: a line
+    // lost now and then is noticed by the tests, a stand-in that hangs at its start is worse.
+    std::wstring journal = JournalPath(folder);
+    HANDLE turn = CreateMutexW(nullptr, FALSE, WriterMutexName(journal).c_str());
+    bool owned = false;
+    if (turn != nullptr) {
+        const DWORD waited = WaitForSingleObject(turn, 30000);
+        owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    AppendToFile(journal, bytes);
+    if (owned) {
+        ReleaseMutex(turn);
+    }
+    if (turn != nullptr) {
+        CloseHandle(turn);
     }
 }
 
