@@ -5,8 +5,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "supervision/settings.h"
-
 namespace supervision {
 
 bool IsOn(const configini::SettingValue& value) {
@@ -66,10 +64,6 @@ std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value
         return static_cast<std::int64_t>(std::ceil(*d));
     }
     return std::nullopt;
-}
-
-LoopSettings ReadLoopSettings() {
-    return ReadSettings("config")->Loop();
 }
 
 }  // namespace supervision

@@ -1,6 +1,6 @@
 #pragma once
 // How the loop judges its settings: the keep-alive switch, the interval and the uMod
-// workaround switch, read once when supervision starts.
+// workaround switch, as Settings::Loop() takes them from the settings in force.
 
 #include <cstdint>
 #include <optional>
@@ -33,8 +33,5 @@ struct LoopSettings {
     std::optional<std::int64_t> interval;
     bool umod_workaround = false;
 };
-
-// Reads them from the settings loaded under the name "config".
-LoopSettings ReadLoopSettings();
 
 }  // namespace supervision

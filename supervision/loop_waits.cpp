@@ -1,28 +1,8 @@
-#include "supervision/soft_sleep.h"
+#include "supervision/loop_waits.h"
 
 #include <chrono>
 
 namespace supervision {
-namespace {
-
-// A quit wins over a restart requested at the same time.
-bool TakeOutcome(SupervisorState& state) {
-    if (state.EXITED.load()) {
-        return false;
-    }
-    state.TakeForce();
-    return true;
-}
-
-}  // namespace
-
-bool SoftSleep(std::int64_t seconds, SupervisorState& state, Platform& platform) {
-    if (seconds < 1) {
-        seconds = 1;
-    }
-    platform.Wait(state, std::chrono::seconds(seconds), WakeOn::ExitOrPass);
-    return TakeOutcome(state);
-}
 
 bool WaitForPassRequest(SupervisorState& state, Platform& platform) {
     for (;;) {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "supervision/soft_sleep.h"
+#include "supervision/loop_waits.h"
 #include "supervision/start_procedure.h"
 
 namespace supervision {

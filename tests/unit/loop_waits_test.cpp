@@ -2,7 +2,7 @@
 // made before it are not lost, and a quit-only wait leaves a restart request for later. Run
 // under ThreadSanitizer as well. A broken wake-up shows as a test that never ends.
 
-#include "supervision/soft_sleep.h"
+#include "supervision/loop_waits.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class RealWaitPlatform final : public Platform {
         return process::ProcessSnapshot{};
     }
     process::StartResult StartProgram(std::string_view, std::string_view) override {
-        return std::nullopt;
+        return process::StartedProcess{};
     }
     void SilentKillProcess(std::string_view) override {}
     bool IsDirectory(std::string_view) override { return false; }
@@ -32,23 +32,37 @@ class RealWaitPlatform final : public Platform {
     void Sleep(int) override {}
 };
 
-TEST(RequestWait, ARequestFromTheTrayThreadEndsAWaitWithoutEnd) {
+// The wait between passes with keep-alive on, a year long: only a request can end it. False
+// when the user has quit; a pass request is left to the loop.
+bool WaitAYearBetweenPasses(SupervisorState& state, Platform& platform) {
+    platform.Wait(state, std::chrono::seconds(kLongestInterval), WakeOn::ExitOrPass);
+    return !state.EXITED.load();
+}
+
+TEST(RequestWait, ARequestFromTheTrayThreadEndsTheWaitsBetweenPasses) {
     struct Case {
-        const char* request;
+        const char* name;
+        bool (*wait)(SupervisorState&, Platform&);
         bool pass;
-        bool expected;
+        bool pass_left;
     };
-    for (const Case c : {Case{"pass", true, true}, Case{"quit", false, false}}) {
-        SCOPED_TRACE(c.request);
+    const Case cases[] = {
+        {"without end, pass", WaitForPassRequest, true, false},
+        {"without end, quit", WaitForPassRequest, false, false},
+        {"a year, pass", WaitAYearBetweenPasses, true, true},
+        {"a year, quit", WaitAYearBetweenPasses, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SupervisorState state;
         RealWaitPlatform platform;
         std::thread tray([&] {
             std::this_thread::sleep_for(20ms);
             c.pass ? state.RequestPass() : state.RequestExit();
         });
-        EXPECT_EQ(WaitForPassRequest(state, platform), c.expected);
+        EXPECT_EQ(c.wait(state, platform), c.pass);
         tray.join();
-        EXPECT_FALSE(state.FORCE.load()) << "the request was not taken";
+        EXPECT_EQ(state.FORCE.load(), c.pass_left);
     }
 }
 
@@ -56,25 +70,15 @@ TEST(RequestWait, ARequestMadeBeforeTheWaitEndsItAtOnce) {
     SupervisorState state;
     RealWaitPlatform platform;
     state.RequestPass();
-    // A year-long wait: only the request can end it.
-    EXPECT_TRUE(SoftSleep(kLongestInterval, state, platform));
+    EXPECT_TRUE(WaitAYearBetweenPasses(state, platform));
+    EXPECT_TRUE(state.FORCE.load()) << "the timed wait leaves the request to the loop";
+    EXPECT_TRUE(WaitForPassRequest(state, platform));
     EXPECT_FALSE(state.FORCE.load());
 
     state.RequestExit();
-    EXPECT_FALSE(SoftSleep(kLongestInterval, state, platform));
+    EXPECT_FALSE(WaitAYearBetweenPasses(state, platform));
     EXPECT_FALSE(WaitForPassRequest(state, platform));
     EXPECT_FALSE(PauseOneSecond(state, platform));
-}
-
-TEST(RequestWait, AQuitEndsALongWaitBetweenPassesFromAnotherThread) {
-    SupervisorState state;
-    RealWaitPlatform platform;
-    std::thread tray([&] {
-        std::this_thread::sleep_for(20ms);
-        state.RequestExit();
-    });
-    EXPECT_FALSE(SoftSleep(kLongestInterval, state, platform));
-    tray.join();
 }
 
 TEST(RequestWait, APauseInsideAPassLeavesARestartRequestForTheWaitBetweenPasses) {
@@ -83,8 +87,8 @@ TEST(RequestWait, APauseInsideAPassLeavesARestartRequestForTheWaitBetweenPasses)
     state.RequestPass();
     EXPECT_TRUE(PauseOneSecond(state, platform));
     EXPECT_TRUE(state.FORCE.load());
-    EXPECT_TRUE(SoftSleep(kLongestInterval, state, platform));
-    EXPECT_FALSE(state.FORCE.load());
+    EXPECT_TRUE(WaitAYearBetweenPasses(state, platform));
+    EXPECT_TRUE(state.TakeForce());
 }
 
 TEST(RequestWait, ManyRequestsAcrossThreadsAreEachTakenOnce) {

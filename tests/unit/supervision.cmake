@@ -13,7 +13,7 @@ add_executable(supervision_test
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/start_procedure_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loop_settings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/soft_sleep_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loop_waits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp)
 target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
 # The threads label marks what the ThreadSanitizer run of scripts/test builds and runs.
