@@ -7,19 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "libs/wtf8/wtf8.h"
+#include "shell/wide_text_win32.h"
 
 namespace process {
 namespace {
-
-std::wstring Wide(std::string_view text) {
-    std::u16string wide = wtf8::ToUtf16(text);
-    return std::wstring(wide.begin(), wide.end());
-}
-
-std::string Narrow(const wchar_t* text) {
-    return wtf8::FromUtf16(reinterpret_cast<const char16_t*>(text));
-}
 
 // "<call> failed (<code>): <system text>", with the system's text as FormatMessageW gives it.
 std::string DescribeError(const char* call, DWORD code) {
@@ -29,7 +20,7 @@ std::string DescribeError(const char* call, DWORD code) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length != 0 && buffer != nullptr) {
-        text = wtf8::FromUtf16(std::u16string_view(reinterpret_cast<char16_t*>(buffer), length));
+        text = shell::FromWide(std::wstring_view(buffer, length));
     }
     if (buffer != nullptr) {
         LocalFree(buffer);
@@ -114,14 +105,14 @@ Listing GetRunningProcessNames(std::optional<std::string_view> name) {
             return ListingFailure{DescribeError(call, error)};
         }
         // szExeFile is the image name alone, terminated within the array.
-        return ListedProcess{Narrow(entry.szExeFile), entry.th32ProcessID};
+        return ListedProcess{shell::FromWide(entry.szExeFile), entry.th32ProcessID};
     };
     return CollectListing(next, name);
 }
 
 StartResult StartProgram(std::string_view folder, std::string_view name) {
-    std::wstring wide_folder = Wide(folder);
-    std::wstring application = FullPath(Wide(JoinFolderAndName(folder, name)));
+    std::wstring wide_folder = shell::ToWide(folder);
+    std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
     // The full path as the application name and, quoted, as the command line: a path with
     // spaces such as C:\Program Files\x.exe can then never start C:\Program.exe instead.
     // CreateProcessW may write into the command line, so each try gets a writable copy.
@@ -172,7 +163,7 @@ void SilentKillProcess(std::string_view exe) {
         return;
     }
     std::wstring application = std::wstring(system_folder, length) + L"\\taskkill.exe";
-    std::wstring command_line = Wide(*arguments);
+    std::wstring command_line = shell::ToWide(*arguments);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

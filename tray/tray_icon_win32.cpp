@@ -15,12 +15,12 @@
 #include <utility>
 
 #include "resource_ids.h"
+#include "shell/wide_text_win32.h"
 #include "tray/greyed_icon_win32.h"
 #include "tray/status_text.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_icon.h"
 #include "tray/tray_menu.h"
-#include "wtf8.h"
 
 namespace tray {
 namespace {
@@ -38,10 +38,7 @@ constexpr UINT_PTR kRetryTimer = 1;
 // Explorer may not be up yet at logon: a failed add is tried again this often.
 constexpr UINT kRetryMilliseconds = 2000;
 
-std::wstring ToWide(std::string_view text) {
-    const std::u16string wide = wtf8::ToUtf16(text);
-    return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
-}
+using shell::ToWide;
 
 // Move-only owners: each handle is released exactly once, by whoever holds it last.
 template <typename Handle, BOOL(WINAPI* Release)(Handle)>
