@@ -24,7 +24,7 @@ class RealWaitPlatform final : public Platform {
         return process::ProcessSnapshot{};
     }
     process::StartResult StartProgram(std::string_view, std::string_view) override {
-        return process::StartedProcess{};
+        return {};  // the start succeeded
     }
     void SilentKillProcess(std::string_view) override {}
     bool IsDirectory(std::string_view) override { return false; }
