@@ -29,8 +29,13 @@ struct StartFailure {
     bool operator==(const StartFailure&) const = default;
 };
 
-// Nothing when the program was started.
-using StartResult = std::optional<StartFailure>;
+// A program just started: its process, which may not be listed yet.
+struct StartedProcess {
+    std::uint32_t pid = 0;
+    bool operator==(const StartedProcess&) const = default;
+};
+
+using StartResult = std::variant<StartedProcess, StartFailure>;
 
 // One step of walking the process list: a process, the end of the list, or a failure.
 struct ListedProcess {

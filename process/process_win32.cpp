@@ -144,10 +144,11 @@ StartResult StartProgram(std::string_view folder, std::string_view name) {
     if (error != ERROR_SUCCESS) {
         return StartFailure{DescribeError("CreateProcessW", error)};
     }
-    // The tool is never watched: both handles go at once.
+    // Both handles go at once: the exit watch opens the process again by its id, which it
+    // checks against the image name, as it does for a process found in a listing.
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return std::nullopt;
+    return StartedProcess{info.dwProcessId};
 }
 
 void SilentKillProcess(std::string_view exe) {

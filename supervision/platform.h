@@ -27,7 +27,8 @@ class Platform {
     // A full listing, or with `name` a narrow one holding at most that image name.
     virtual process::Listing GetRunningProcessNames(std::optional<std::string_view> name) = 0;
 
-    // Starts folder\name in `folder`, without arguments and without waiting for it.
+    // Starts folder\name in `folder`, without arguments and without waiting for it; hands back
+    // the new process, which a listing may not show yet.
     virtual process::StartResult StartProgram(std::string_view folder, std::string_view name) = 0;
 
     // Ends every process of that image name by force and returns once that is done. An exit
@@ -35,12 +36,15 @@ class Platform {
     // name is dropped before the kill is ordered.
     virtual void SilentKillProcess(std::string_view exe) = 0;
 
-    // Watches process `pid` of image `name`, seen in a listing as the tool of `slot`, and
-    // reports its end to `state` the moment it happens (ReportToolExit), once; a watch of
-    // another process for the slot is dropped. Without a way to watch, the loop's passes
-    // still find every exit, only later: so the default does nothing.
-    virtual void WatchTool(SupervisorState& /*state*/, Slot /*slot*/, std::string_view /*name*/,
-                           std::uint32_t /*pid*/) {}
+    // Watches process `pid` of image `name`, just started or seen in a listing as the tool of
+    // `slot`, and reports its end to `state` the moment it happens (ReportToolExit), once; a
+    // watch of another process for the slot is dropped. True while the watch holds: the
+    // process runs. Without a way to watch, the loop's passes still find every exit, only
+    // later: so the default watches nothing.
+    virtual bool WatchTool(SupervisorState& /*state*/, Slot /*slot*/, std::string_view /*name*/,
+                           std::uint32_t /*pid*/) {
+        return false;
+    }
 
     virtual bool IsDirectory(std::string_view path) = 0;
     virtual bool Exists(std::string_view path) = 0;

@@ -52,12 +52,12 @@ std::optional<std::string> Win32Platform::SetStartWithWindows(bool on) {
     return shell::ShortcutFailureNotice(*failure);
 }
 
-void Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,
+bool Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,
                               std::uint32_t pid) {
-    watcher_.Watch(static_cast<std::size_t>(slot), name, pid,
-                   [&state, slot](std::uint32_t ended, std::chrono::milliseconds lived) {
-                       state.ReportToolExit({slot, ended, lived});
-                   });
+    return watcher_.Watch(static_cast<std::size_t>(slot), name, pid,
+                          [&state, slot](std::uint32_t ended, std::chrono::milliseconds lived) {
+                              state.ReportToolExit({slot, ended, lived});
+                          });
 }
 
 void Win32Platform::SilentKillProcess(std::string_view exe) {

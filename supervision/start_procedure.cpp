@@ -80,13 +80,20 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     if (starter == Starter::Loop && !state.TryBeginLoopStart()) {
         return StartOutcome::Held;
     }
-    process::StartResult failure = platform.StartProgram(parts->folder, parts->image_name);
+    const process::StartResult result = platform.StartProgram(parts->folder, parts->image_name);
     if (starter == Starter::Loop) {
         state.EndLoopStart();
     }
-    if (failure) {
+    const auto* started = std::get_if<process::StartedProcess>(&result);
+    if (started == nullptr) {
         platform.ShowNotice(UnableToStartNotice(profile));
         return StartOutcome::Failed;
+    }
+    // Watched from its creation: the status says "running" at once, whoever started it and
+    // whether or not anything lists the tools afterwards, and an end even before the first
+    // listing is seen.
+    if (platform.WatchTool(state, profile.slot, parts->image_name, started->pid)) {
+        state.SetRunning(profile.slot, true);
     }
     return StartOutcome::Started;
 }

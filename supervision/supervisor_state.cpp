@@ -180,6 +180,10 @@ void SupervisorState::CountRestart(Slot slot) {
 
 StatusView SupervisorState::Status() {
     StatusView view;
+    // Read before everything it stands for: a change counts only after it is made, so a view
+    // may show a change that its generation does not count yet (and is taken again), never the
+    // other way round.
+    view.generation = status_generation_.load();
     view.settings = CurrentSettings();
     std::lock_guard lock(mutex_);
     view.running = running_;
@@ -194,6 +198,7 @@ void SupervisorState::SetStatusListener(std::function<void()> listener) {
 }
 
 void SupervisorState::StatusChanged() {
+    status_generation_.fetch_add(1);
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);

@@ -49,6 +49,8 @@ struct StatusView {
     std::array<bool, kSlotCount> running{};
     std::array<int, kSlotCount> restarts{};
     bool paused = false;
+    // Counts the changes: two views with the same generation show the same status.
+    std::uint64_t generation = 0;
 };
 
 class SupervisorState {
@@ -111,7 +113,8 @@ class SupervisorState {
     void CountRestart(Slot slot);
     StatusView Status();
     // Called after every change of the status, on the thread that made it and without a lock
-    // held; the tray posts itself a message there. Set once, before the threads start.
+    // held; the tray wakes its thread there (see tray::StatusFeed). Set once, before the
+    // threads start.
     void SetStatusListener(std::function<void()> listener);
 
     // Waits until `length` has passed (nothing: without end) or a request that `wake_on` names
@@ -145,6 +148,7 @@ class SupervisorState {
     std::condition_variable starts_done_;
     std::atomic<bool> exits_pending_{false};
     std::atomic<std::uint64_t> settings_generation_{0};
+    std::atomic<std::uint64_t> status_generation_{0};
 
     mutable std::mutex mutex_;
     std::array<std::optional<std::string>, kSlotCount> image_names_;

@@ -125,7 +125,8 @@ class OwnAction {
 };
 
 // Watches the tool that a restart has just started, as the loop watches the ones it starts,
-// and shows it running.
+// and shows it running, when the start itself could not watch it. Not listed yet proves
+// nothing: a process can take a moment to show.
 void WatchStarted(const ToolProfile& profile, Platform& platform, SupervisorState& state) {
     const std::optional<std::string> name = KnownImageName(state, profile.slot);
     if (!name) {
@@ -137,9 +138,9 @@ void WatchStarted(const ToolProfile& profile, Platform& platform, SupervisorStat
         return;
     }
     const auto found = snapshot->find(*name);
-    state.SetRunning(profile.slot, found != snapshot->end());
     if (found != snapshot->end()) {
         platform.WatchTool(state, profile.slot, *name, found->second);
+        state.SetRunning(profile.slot, true);
     }
 }
 

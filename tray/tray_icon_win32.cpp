@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "resource_ids.h"
 #include "shell/wide_text_win32.h"
 #include "tray/greyed_icon_win32.h"
+#include "tray/status_feed.h"
 #include "tray/status_text.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_icon.h"
@@ -35,6 +37,7 @@ constexpr UINT kStopMessage = WM_APP + 2;
 // Posted by the shared state when what the status shows has changed.
 constexpr UINT kStatusMessage = WM_APP + 3;
 constexpr UINT_PTR kRetryTimer = 1;
+constexpr UINT_PTR kStatusTimer = 2;
 // Explorer may not be up yet at logon: a failed add is tried again this often.
 constexpr UINT kRetryMilliseconds = 2000;
 
@@ -185,16 +188,19 @@ class Win32TrayIcon final : public TrayIcon {
                                                 SmallIconSize(window_.get(), SM_CYSMICON)));
             menu_ = BuildMenu();
             window_for_stop_.store(window_.get());
-            // From now on every change of the status reaches this thread as one message; a
-            // burst of changes costs one redraw. The listener holds only what it posts with,
-            // never the tray itself, which another thread may be destroying meanwhile.
+            // From now on every change of the status wakes this thread with one message, and
+            // the tick takes the status besides (StatusFeed says why). The listener holds only
+            // what it posts with, never the tray itself, which another thread may be
+            // destroying meanwhile.
             status_post_->window.store(window_.get());
             state_.SetStatusListener([post = status_post_] {
                 const HWND window = post->window.load();
-                if (window != nullptr && !post->pending.exchange(true)) {
+                if (window != nullptr && post->feed.WakeUpDue()) {
                     PostMessageW(window, kStatusMessage, 0, 0);
                 }
             });
+            SetTimer(window_.get(), kStatusTimer,
+                     static_cast<UINT>(StatusFeed::kTick.count()), nullptr);
             RefreshStatus();
             AddIcon();
             ready.set_value(true);
@@ -263,10 +269,14 @@ class Win32TrayIcon final : public TrayIcon {
         return paused_ && paused_icon_.get() != nullptr ? paused_icon_.get() : icon_.get();
     }
 
-    // Takes the status anew: the window's text (for scripts), the hover text and the icon.
+    // Takes the status when it changed: the window's text (for scripts), the hover text and the
+    // icon.
     void RefreshStatus() {
-        status_post_->pending.store(false);
-        const supervision::StatusView status = state_.Status();
+        const std::optional<supervision::StatusView> changed = status_post_->feed.Take(state_);
+        if (!changed) {
+            return;
+        }
+        const supervision::StatusView& status = *changed;
         const std::wstring text = ToWide(StatusText(status));
         if (text != window_text_) {
             SetWindowTextW(window_.get(), text.c_str());
@@ -368,6 +378,9 @@ class Win32TrayIcon final : public TrayIcon {
                 if (wparam == kRetryTimer && !added_) {
                     AddIcon();
                 }
+                if (wparam == kStatusTimer) {
+                    RefreshStatus();
+                }
                 return 0;
             case WM_QUERYENDSESSION:
                 return TRUE;
@@ -423,10 +436,10 @@ class Win32TrayIcon final : public TrayIcon {
     bool added_ = false;
     // The window as Stop() on another thread may post to it; empty once the loop has ended.
     std::atomic<HWND> window_for_stop_{nullptr};
-    // Where a change of the status is posted, and whether a message is on its way already.
+    // Where a change of the status is posted, and the feed that says when.
     struct StatusPost {
         std::atomic<HWND> window{nullptr};
-        std::atomic<bool> pending{false};
+        StatusFeed feed;
     };
     std::shared_ptr<StatusPost> status_post_ = std::make_shared<StatusPost>();
 };

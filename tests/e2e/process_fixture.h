@@ -229,8 +229,9 @@ class ProcessServices : public ::testing::Test {
     }
 
     void Start(const std::wstring& folder, const std::string& name) {
-        process::StartResult failure = process::StartProgram(Utf8(folder), name);
-        ASSERT_FALSE(failure.has_value()) << failure->message;
+        const process::StartResult result = process::StartProgram(Utf8(folder), name);
+        const auto* failure = std::get_if<process::StartFailure>(&result);
+        ASSERT_EQ(failure, nullptr) << failure->message;
     }
 
     std::wstring root_;

@@ -130,8 +130,9 @@ TEST_F(ProcessServices, AStartThatCannotWorkIsReportedWithTheSystemsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " | " + c.name);
-        process::StartResult failure = process::StartProgram(c.folder, c.name);
-        ASSERT_TRUE(failure.has_value());
+        const process::StartResult result = process::StartProgram(c.folder, c.name);
+        const auto* failure = std::get_if<process::StartFailure>(&result);
+        ASSERT_NE(failure, nullptr);
         EXPECT_EQ(failure->message.rfind("CreateProcessW failed (", 0), 0u) << failure->message;
     }
 }

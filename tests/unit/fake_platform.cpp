@@ -109,10 +109,21 @@ std::optional<std::uint32_t> FakePlatform::Watched(supervision::Slot slot) const
     return watch->second.pid;
 }
 
-void FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
+bool FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                              std::string_view name, std::uint32_t pid) {
     std::lock_guard lock(mutex_);
+    // A process that has not shown in the listings yet can be watched too, as on Windows.
+    const bool exists =
+        std::any_of(processes_.begin(), processes_.end(),
+                    [pid](const Process& process) { return process.pid == pid; }) ||
+        std::any_of(pending_.begin(), pending_.end(),
+                    [pid](const Pending& entry) { return entry.pid == pid; });
+    if (!exists) {
+        watches_.erase(slot);
+        return false;
+    }
     watches_[slot] = {&state, std::string(name), pid};
+    return true;
 }
 
 void FakePlatform::FailOpen(std::string message) {
@@ -255,11 +266,12 @@ process::StartResult FakePlatform::StartProgram(std::string_view folder, std::st
     if (!programs_.contains(process::JoinFolderAndName(folder, name))) {
         return process::StartFailure{"not a program"};
     }
+    const std::uint32_t pid = next_pid_++;
     if (started_programs_appear_ && !never_appear_.contains(name)) {
-        pending_.push_back({now_ + appear_after_, std::string(name), next_pid_++});
+        pending_.push_back({now_ + appear_after_, std::string(name), pid});
         AddAppearedProcesses();
     }
-    return std::nullopt;
+    return process::StartedProcess{pid};
 }
 
 void FakePlatform::SilentKillProcess(std::string_view exe) {

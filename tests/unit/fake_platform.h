@@ -96,7 +96,7 @@ class FakePlatform final : public supervision::Platform {
     std::optional<std::string> OpenWithEditor(std::string_view path) override;
     bool StartsWithWindows() override;
     std::optional<std::string> SetStartWithWindows(bool on) override;
-    void WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
+    bool WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                    std::string_view name, std::uint32_t pid) override;
 
   private:

@@ -1,10 +1,12 @@
 // The tray's later entries against the fake platform: pause, start with Windows, open and
-// reload config.ini, alone and while the loop runs.
+// reload config.ini, alone and while the loop runs; and the status that the tray shows while
+// the player's own restarts and the loop change it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "libs/configini/configini.h"
 #include "supervision/settings.h"
 #include "supervision/supervisor.h"
+#include "tray/status_feed.h"
 #include "tray/status_text.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_menu.h"
@@ -354,6 +357,117 @@ TEST(TraySettings, ReloadsAndTrayActionsWhileTheLoopRuns) {
         EXPECT_TRUE(notice == kReloaded || notice == "INFO: Restarted OpenTexMod." ||
                     notice.rfind("WARNING: OpenTexMod", 0) == 0)
             << notice;
+    }
+}
+
+// The tray's side of the status, as the Windows tray runs it: a change wakes the tray, which
+// then takes the status through a StatusFeed, and so does a tick every second. While a notice
+// of the tray's is open (the player reads it for a few seconds), nothing reaches the window, and
+// a wake-up posted meanwhile is lost: a notice box that closes drops the message its loop had
+// fetched (seen under Wine). The action's own changes, made before its notice, do arrive.
+class TrayModel {
+  public:
+    TrayModel(SupervisorState& state, FakePlatform& platform, int last_second)
+        : state_(state), platform_(platform) {
+        state_.SetStatusListener([this] {
+            if (feed_.WakeUpDue() && !BoxOpen()) {
+                Take();
+            }
+        });
+        for (int second = 0; second <= last_second; ++second) {
+            platform_.At(second, [this, second] {
+                if (!BoxOpen()) {
+                    Take();
+                }
+                shown_at_[second] = shown_;
+            });
+        }
+    }
+    ~TrayModel() { state_.SetStatusListener({}); }
+    TrayModel(const TrayModel&) = delete;
+    TrayModel& operator=(const TrayModel&) = delete;
+
+    // Picks entry `id`; the notice it shows at its end stays open for `reading` seconds.
+    void Pick(int id, int reading) {
+        RunCommand(id, &icon_, platform_, state_);
+        box_until_ = platform_.Now() + reading;
+    }
+
+    // The window's text after the tick of `second`.
+    std::string ShownAt(int second) const { return shown_at_.at(second); }
+
+  private:
+    bool BoxOpen() const { return platform_.Now() < box_until_; }
+    void Take() {
+        if (const std::optional<supervision::StatusView> status = feed_.Take(state_)) {
+            shown_ = StatusText(*status);
+        }
+    }
+
+    SupervisorState& state_;
+    FakePlatform& platform_;
+    NoIcon icon_;
+    StatusFeed feed_;
+    std::int64_t box_until_ = -1;
+    std::string shown_;
+    std::map<int, std::string> shown_at_;
+};
+
+// Whatever the player restarts, in every mode, the window shows each tool running within a
+// second of the tray being free to show anything, and keeps showing it; the player's own
+// restarts count as no keep-alive restart.
+TEST(TrayStatus, FollowsThePlayersRestartsWithKeepAliveOnPausedAndOff) {
+    struct StatusCase {
+        const char* behaviour;
+        int id;
+        std::string keepalive;
+        bool pause;
+        int appear_after;  // seconds between the restart's start and its tool's first listing
+        std::string title;
+    };
+    const std::string paused = " (keep-alive paused)";
+    const std::string off = " (keep-alive off)";
+    const StatusCase cases[] = {
+        {"restart all while paused", 1, "interval = 60\n", true, 0, paused},
+        {"restart all while paused, tools slow to show", 1, "interval = 60\n", true, 2, paused},
+        {"single restart while paused, the tool slow to show", 4, "interval = 60\n", true, 2,
+         paused},
+        {"restart all with keep-alive off", 1, "active = False\n", false, 0, off},
+        {"single restart with keep-alive off, the tool slow to show", 5, "active = False\n",
+         false, 2, off},
+        {"restart all with keep-alive on", 1, "interval = 60\n", false, 0, ""},
+        {"single restart with keep-alive on, the tool slow to show", 6, "interval = 60\n", false,
+         2, ""},
+    };
+    const std::string all_running = "\nGW Launcher: running\nGWToolbox: running\n"
+                                    "OpenTexMod: running\nuMod: running";
+    constexpr int kRestartAt = 10;
+    constexpr int kReading = 3;
+    constexpr int kQuitAt = 40;
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        InstallTools(platform);
+        StartWith(state, Config(Paths(), c.keepalive));
+        TrayModel tray(state, platform, kQuitAt - 1);
+        platform.At(5, [&] {
+            if (c.pause) {
+                RunCommand(kPauseId, nullptr, platform, state);
+            }
+            platform.SetStartedProgramsAppearAfter(c.appear_after);
+        });
+        platform.At(kRestartAt, [&] { tray.Pick(c.id, kReading); });
+        platform.At(kQuitAt, [&] { state.RequestExit(); });
+
+        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        const std::string expected = "Tarrowind v2022.08.23" + c.title + all_running;
+        // Restart all starts the tools one after another, each once the one before shows.
+        const int last_start = kRestartAt + (c.id == 1 ? 3 * c.appear_after : 0);
+        for (int second = std::max(kRestartAt + kReading, last_start) + 1; second < kQuitAt;
+             ++second) {
+            EXPECT_EQ(tray.ShownAt(second), expected) << "at second " << second;
+        }
     }
 }
 
