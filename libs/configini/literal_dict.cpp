@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "thread_scratch.h"
+
 namespace configini {
 namespace {
 
@@ -154,8 +156,7 @@ std::optional<std::size_t> KeyHash(const SettingValue& key) {
 namespace {
 
 std::vector<std::pair<SettingValue, SettingValue>>& ThreadPairs() {
-    thread_local std::vector<std::pair<SettingValue, SettingValue>> pairs;
-    return pairs;
+    return ThreadScratch<std::vector<std::pair<SettingValue, SettingValue>>>();
 }
 
 }  // namespace

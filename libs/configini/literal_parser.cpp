@@ -12,6 +12,7 @@
 #include "literal_dict.h"
 #include "literal_lexer.h"
 #include "literal_shortcut.h"
+#include "thread_scratch.h"
 
 namespace configini {
 namespace {
@@ -422,7 +423,7 @@ std::variant<SettingValue, LiteralError> ParseLiteralInFull(std::string_view tex
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
         return LiteralError{"NUL character" + Where(text, nul)};
     }
-    thread_local ParserScratch scratch;
+    ParserScratch& scratch = ThreadScratch<ParserScratch>();
     if (text.find('\r') != std::string_view::npos) {
         const std::string normalized = NormalizeLineBreaks(text);
         return Parser(normalized, scratch, pool).Run();

@@ -11,6 +11,7 @@
 
 #include "literal_dict.h"
 #include "literal_text.h"
+#include "thread_scratch.h"
 
 namespace configini {
 namespace {
@@ -413,7 +414,7 @@ class Shortcut {
 }  // namespace
 
 bool ReadCommonLiteral(std::string_view text, BlockPool* pool, SettingValue& out) {
-    thread_local ShortcutScratch scratch;
+    ShortcutScratch& scratch = ThreadScratch<ShortcutScratch>();
     if (Shortcut(text, pool, scratch).Run(out)) {
         return true;
     }

@@ -125,13 +125,21 @@ std::string FilesIn(const std::wstring& folder) {
     return names;
 }
 
+// Quit ends the program, and ends it the ordinary way: a crash or an abort on the way out is
+// an end too, but one that tells of a fault.
 void QuitAndWait(const Running& running, const StatusHome& home) {
     PostCommand(running.tray, kQuit);
-    EXPECT_TRUE(running.child.WaitForExit().has_value())
+    const std::optional<DWORD> exit_code = running.child.WaitForExit();
+    EXPECT_TRUE(exit_code.has_value())
         << "the program did not end on Quit; its tray window "
         << (IsWindow(running.tray) ? "is still there" : "has gone") << "\nin its home:"
         << FilesIn(home.folder()) << "\n"
         << PrefixState();
+    if (exit_code) {
+        const std::optional<std::string> error_log =
+            ReadBytes(home.folder() + L"\\tarrowind_errors.log");
+        EXPECT_EQ(*exit_code, 0u) << "its error log: " << error_log.value_or("(none)");
+    }
 }
 
 // The tray window's text, which the program keeps equal to its status.
@@ -669,6 +677,44 @@ TEST(ReloadConfig, ABrokenFileIsReportedAndTheSettingsInUseGoOnSupervising) {
     EXPECT_TRUE(NoDialogBoxFor(running.child.pid(), 1s)) << PrefixState();
 
     QuitAndWait(running, home);
+}
+
+// ---- Quit -------------------------------------------------------------------------------------
+
+// Quit ends the program whatever came before it: reloads good and broken, their notices just
+// dismissed, a tool that ended and came back, a restart from the menu. Each round is a new copy
+// of the program; the sequence is repeated because the quit that hung did so in one run of
+// several.
+TEST(Quit, EndsTheProgramAfterReloadsRestartsAndEndedToolsEveryTime) {
+    constexpr int kRounds = 6;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        StatusHome home;
+        home.WriteConfig(home.StandIns(), "2");
+        const Running running = StartProgram(home);
+        ASSERT_NE(running.tray, nullptr);
+        const std::vector<JournalStart> first = WaitForStarts(home.tools(), 4);
+        ASSERT_EQ(first.size(), 4u);
+
+        home.WriteConfig(home.StandIns(), "(");
+        PostCommand(running.tray, kReloadConfig);
+        EXPECT_EQ(ReadAndDismiss(running.child).rfind("ERROR: Unable to load config file", 0), 0u);
+        home.WriteConfig(home.StandIns(), "2");
+        PostCommand(running.tray, kReloadConfig);
+        EXPECT_EQ(ReadAndDismiss(running.child), kReloaded);
+
+        const std::optional<JournalStart> toolbox = OnlyStartOf(home.tools(), "Toolbox.exe");
+        ASSERT_TRUE(toolbox.has_value());
+        EndProcess(toolbox->process);
+        EXPECT_EQ(WaitForStarts(home.tools(), 5).size(), 5u) << "GWToolbox was not started again";
+        PostCommand(running.tray, kRestartGwToolbox);
+        EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted GW Toolbox.");
+
+        QuitAndWait(running, home);
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 // ---- Open config.ini --------------------------------------------------------------------------
