@@ -98,6 +98,12 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     return StartOutcome::Started;
 }
 
+void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
+                    Platform& platform) {
+    platform.WatchTool(state, slot, name, pid);
+    state.SetRunning(slot, true);
+}
+
 void TakeImageNames(const Settings& settings, SupervisorState& state) {
     for (const ToolProfile& profile : kToolProfiles) {
         // A path switched off, missing or without a separator names no program, as at start-up:

@@ -3,6 +3,9 @@
 // it, remember the image name for the loop and the tray, check the path on disk, and start the
 // tool unless the latest listing already shows it. Every failure ends in exactly one notice.
 
+#include <cstdint>
+#include <string_view>
+
 #include "supervision/platform.h"
 #include "supervision/settings.h"
 #include "supervision/supervisor_state.h"
@@ -34,6 +37,11 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
 // The same with the settings in force, for the player.
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
                                Platform& platform, ListingSource source = ListingSource::Latest);
+
+// A process of the tool that a listing shows: watched from now on, and shown running. The
+// loop's listings and the player's restarts all take what they find this way.
+void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
+                    Platform& platform);
 
 // Takes the image names that the paths in `settings` give into the slots: after new settings,
 // passes and restarts look for the new programs, not the old ones.

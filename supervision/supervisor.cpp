@@ -51,8 +51,7 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
         }
         const auto& snapshot = std::get<process::ProcessSnapshot>(listing);
         if (const auto found = snapshot.find(*name); found != snapshot.end()) {
-            platform.WatchTool(state, profile.slot, *name, found->second);
-            state.SetRunning(profile.slot, true);
+            TakeListedTool(profile.slot, *name, found->second, state, platform);
             return Appearance::Running;
         }
         if (listing_count >= kToolAppearListings) {
@@ -97,9 +96,10 @@ void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint
     for (const ToolProfile& profile : kToolProfiles) {
         const std::optional<std::string> name = state.ImageName(profile.slot);
         const auto found = name ? snapshot.find(*name) : snapshot.end();
-        state.SetRunning(profile.slot, found != snapshot.end());
         if (found != snapshot.end()) {
-            platform.WatchTool(state, profile.slot, *name, found->second);
+            TakeListedTool(profile.slot, *name, found->second, state, platform);
+        } else {
+            state.SetRunning(profile.slot, false);
         }
     }
 }

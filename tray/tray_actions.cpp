@@ -139,8 +139,7 @@ void WatchStarted(const ToolProfile& profile, Platform& platform, SupervisorStat
     }
     const auto found = snapshot->find(*name);
     if (found != snapshot->end()) {
-        platform.WatchTool(state, profile.slot, *name, found->second);
-        state.SetRunning(profile.slot, true);
+        supervision::TakeListedTool(profile.slot, *name, found->second, state, platform);
     }
 }
 
