@@ -42,6 +42,15 @@ std::chrono::milliseconds Lifetime(HANDLE process) {
     return std::chrono::milliseconds(ticks > 0 ? ticks / 10'000 : 0);
 }
 
+// The code the process ended with; the handle that saw it end can always read it.
+std::uint32_t ExitCode(HANDLE process) {
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) {
+        return 0;
+    }
+    return code;
+}
+
 }  // namespace
 
 ExitWatcher::ExitWatcher() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
@@ -177,7 +186,8 @@ void ExitWatcher::Run() {
         }
         // Reported under the lock, so that ForgetName never returns while a report of a
         // process it dropped is still on its way.
-        entry->second.on_exit(entry->second.pid, Lifetime(entry->second.handle));
+        entry->second.on_exit(entry->second.pid, Lifetime(entry->second.handle),
+                              ExitCode(entry->second.handle));
         Retire(entry);
     }
 }

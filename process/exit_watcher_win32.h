@@ -18,8 +18,9 @@ namespace process {
 
 class ExitWatcher {
   public:
-    // How long the process had run when it ended, from its creation.
-    using OnExit = std::function<void(std::uint32_t pid, std::chrono::milliseconds lived)>;
+    // How long the process had run when it ended, from its creation, and its exit code.
+    using OnExit = std::function<void(std::uint32_t pid, std::chrono::milliseconds lived,
+                                      std::uint32_t exit_code)>;
 
     ExitWatcher();
     ~ExitWatcher();

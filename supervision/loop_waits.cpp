@@ -4,14 +4,20 @@
 
 namespace supervision {
 
-bool WaitForPassRequest(SupervisorState& state, Platform& platform) {
+TrayRequest WaitForPassRequest(SupervisorState& state, Platform& platform) {
     for (;;) {
         platform.Wait(state, std::nullopt, WakeOn::ExitOrPass);
         if (state.EXITED.load()) {
-            return false;
+            return TrayRequest::Quit;
         }
-        if (state.TakeForce() || state.TakeResume()) {
-            return true;
+        // Both may be set: the player's restart decides how the pass tells its starts.
+        const bool force = state.TakeForce();
+        const bool resume = state.TakeResume();
+        if (force) {
+            return TrayRequest::RestartAll;
+        }
+        if (resume) {
+            return TrayRequest::Resume;
         }
         // With keep-alive off a tool that ends is not started again.
         state.TakeToolExits();

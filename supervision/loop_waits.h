@@ -7,9 +7,16 @@
 
 namespace supervision {
 
-// After one pass with keep-alive off: waits without end for a pass request, "Restart all" or
-// new settings (taken; true), or a quit (false). Tools that end meanwhile are let go.
-bool WaitForPassRequest(SupervisorState& state, Platform& platform);
+// What ends the wait for the tray.
+enum class TrayRequest {
+    Quit,
+    RestartAll,  // "Restart all"
+    Resume,      // new settings, or keep-alive resumed from a pause
+};
+
+// After one pass with keep-alive off: waits without end for a pass request (taken) or a quit.
+// Tools that end meanwhile are let go.
+TrayRequest WaitForPassRequest(SupervisorState& state, Platform& platform);
 
 // One second inside a pass. False when the user has quit; a restart request is left for the
 // wait between passes.

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "process/process_services.h"
+#include "supervision/local_time.h"
 #include "supervision/supervisor_state.h"
 
 namespace supervision {
@@ -37,10 +38,10 @@ class Platform {
     virtual void SilentKillProcess(std::string_view exe) = 0;
 
     // Watches process `pid` of image `name`, just started or seen in a listing as the tool of
-    // `slot`, and reports its end to `state` the moment it happens (ReportToolExit), once; a
-    // watch of another process for the slot is dropped. True while the watch holds: the
-    // process runs. Without a way to watch, the loop's passes still find every exit, only
-    // later: so the default watches nothing.
+    // `slot`, and reports its end, with its lifetime and exit code, to `state` the moment it
+    // happens (ReportToolExit, at LocalTime()), once; a watch of another process for the slot
+    // is dropped. True while the watch holds: the process runs. Without a way to watch, the
+    // loop's passes still find every exit, only later: so the default watches nothing.
     virtual bool WatchTool(SupervisorState& /*state*/, Slot /*slot*/, std::string_view /*name*/,
                            std::uint32_t /*pid*/) {
         return false;
@@ -59,6 +60,9 @@ class Platform {
                       WakeOn wake_on) {
         state.WaitForRequest(length, wake_on);
     }
+
+    // The time of day that the recent events show; the fake's runs in virtual time.
+    virtual TimeOfDay LocalTime() { return LocalTimeNow(); }
 
     // A steady clock for the loop's deadlines; the fake's runs in virtual time.
     virtual std::chrono::milliseconds MonotonicTime() {

@@ -54,10 +54,12 @@ std::optional<std::string> Win32Platform::SetStartWithWindows(bool on) {
 
 bool Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,
                               std::uint32_t pid) {
-    return watcher_.Watch(static_cast<std::size_t>(slot), name, pid,
-                          [&state, slot](std::uint32_t ended, std::chrono::milliseconds lived) {
-                              state.ReportToolExit({slot, ended, lived});
-                          });
+    return watcher_.Watch(
+        static_cast<std::size_t>(slot), name, pid,
+        [this, &state, slot](std::uint32_t ended, std::chrono::milliseconds lived,
+                             std::uint32_t exit_code) {
+            state.ReportToolExit({slot, ended, lived, exit_code}, LocalTime());
+        });
 }
 
 void Win32Platform::SilentKillProcess(std::string_view exe) {

@@ -36,16 +36,22 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& stat
                                Platform& platform, ListingSource source) {
     // Held for the whole procedure: a reload meanwhile does not change what it started with.
     const SettingsPtr settings = state.CurrentSettings();
-    return RunStartProcedure(profile, *settings, state, platform, source, Starter::Player);
+    return RunStartProcedure(profile, *settings, state, platform, source, Starter::Player,
+                             StartCause::Menu);
 }
 
 StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
                                SupervisorState& state, Platform& platform, ListingSource source,
-                               Starter starter) {
+                               Starter starter, StartCause cause) {
+    // Every failure is told twice: in the events, which stay, and in its notice.
+    auto fail = [&](const std::string& notice) {
+        RecordEvent(state, platform, CouldNotStartEvent(profile.slot));
+        platform.ShowNotice(notice);
+        return StartOutcome::Failed;
+    };
     const configini::SettingValue& value = settings.paths[static_cast<std::size_t>(profile.slot)];
     if (value.IsNone()) {
-        platform.ShowNotice(UnableToRetrieveNotice(profile));
-        return StartOutcome::Failed;
+        return fail(UnableToRetrieveNotice(profile));
     }
     const configini::Text* path = value.AsText();
     if (profile.optional && path != nullptr && path->empty()) {
@@ -59,20 +65,17 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     state.SetImageName(profile.slot,
                        parts ? std::optional<std::string>(parts->image_name) : std::nullopt);
     if (!parts) {
-        platform.ShowNotice(NotValidNotice(profile));
-        return StartOutcome::Failed;
+        return fail(NotValidNotice(profile));
     }
 
     if (!platform.IsDirectory(parts->folder) ||
         !platform.Exists(process::JoinFolderAndName(parts->folder, parts->image_name))) {
-        platform.ShowNotice(DoesNotExistNotice(profile));
-        return StartOutcome::Failed;
+        return fail(DoesNotExistNotice(profile));
     }
 
     std::optional<bool> listed = IsListed(parts->image_name, state, platform, source);
     if (!listed) {
-        platform.ShowNotice(UnableToStartNotice(profile));
-        return StartOutcome::Failed;
+        return fail(UnableToStartNotice(profile));
     }
     if (*listed) {
         return StartOutcome::Started;
@@ -86,9 +89,9 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     }
     const auto* started = std::get_if<process::StartedProcess>(&result);
     if (started == nullptr) {
-        platform.ShowNotice(UnableToStartNotice(profile));
-        return StartOutcome::Failed;
+        return fail(UnableToStartNotice(profile));
     }
+    RecordEvent(state, platform, StartedEvent(profile.slot, cause));
     // Watched from its creation: the status says "running" at once, whoever started it and
     // whether or not anything lists the tools afterwards, and an end even before the first
     // listing is seen.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "supervision/events.h"
 #include "supervision/platform.h"
 #include "supervision/settings.h"
 #include "supervision/supervisor_state.h"
@@ -29,12 +30,13 @@ enum class ListingSource {
     Fresh,   // a narrow listing taken now: for a restart that has just ended the tool
 };
 
-// Takes the tool's path from `settings`. Blocks while a notice is open.
+// Takes the tool's path from `settings`. Blocks while a notice is open. A start, and a failure,
+// is recorded in the recent events as `cause` says.
 StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
                                SupervisorState& state, Platform& platform, ListingSource source,
-                               Starter starter);
+                               Starter starter, StartCause cause);
 
-// The same with the settings in force, for the player.
+// The same with the settings in force, for the player's restart entries.
 StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
                                Platform& platform, ListingSource source = ListingSource::Latest);
 

@@ -63,6 +63,21 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
     }
 }
 
+// How the events tell the starts of a pass of this kind.
+StartCause CauseOf(PassKind kind) {
+    switch (kind) {
+        case PassKind::KeepAlive:
+            return StartCause::KeepAlive;
+        case PassKind::Forced:
+            return StartCause::Menu;
+        case PassKind::First:
+        case PassKind::Settings:
+        case PassKind::Resumed:
+            return StartCause::Start;
+    }
+    return StartCause::Start;
+}
+
 // What a pass came to.
 enum class PassEnd {
     Complete,
@@ -142,13 +157,15 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
                 if (state.StartsHeld()) {
                     return AfterHold(state, platform);
                 }
+                RecordEvent(state, platform, kWorkaroundEvent);
                 platform.SilentKillProcess(*umod);
                 return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }
 
-        const StartOutcome outcome = RunStartProcedure(profile, settings, state, platform,
-                                                       ListingSource::Latest, Starter::Loop);
+        const StartOutcome outcome =
+            RunStartProcedure(profile, settings, state, platform, ListingSource::Latest,
+                              Starter::Loop, CauseOf(kind));
         if (outcome == StartOutcome::Held) {
             return AfterHold(state, platform);
         }
@@ -259,8 +276,17 @@ CheckEnd Main::Check() {
         }
         if (!loop.keep_alive) {
             // One pass, then only what the tray asks for: another pass, or the end.
-            kind = WaitForPassRequest(state_, platform_) ? std::optional(PassKind::Forced)
-                                                          : std::nullopt;
+            switch (WaitForPassRequest(state_, platform_)) {
+                case TrayRequest::Quit:
+                    kind = std::nullopt;
+                    break;
+                case TrayRequest::RestartAll:
+                    kind = PassKind::Forced;
+                    break;
+                case TrayRequest::Resume:
+                    kind = PassKind::Resumed;
+                    break;
+            }
         } else {
             state_.INITIALIZED.store(true);
             kind = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);

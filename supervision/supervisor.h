@@ -42,6 +42,7 @@ enum class PassKind {
     KeepAlive,  // the interval is over, a watched tool ended, or keep-alive resumed
     Forced,     // the player's "Restart all": runs even while keep-alive is paused
     Settings,   // new settings were put in force
+    Resumed,    // keep-alive is off, and the player resumed it from a pause
 };
 
 class Main {

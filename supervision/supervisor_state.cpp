@@ -1,10 +1,18 @@
 #include "supervision/supervisor_state.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "supervision/settings.h"
 
 namespace supervision {
+namespace {
+
+// Balloons wait for the tray's next look, a second at most; a tray that never looks (it could
+// not be made) keeps no more than these.
+constexpr std::size_t kBalloonsKept = 8;
+
+}  // namespace
 
 std::optional<std::string> SupervisorState::ImageName(Slot slot) const {
     std::lock_guard lock(mutex_);
@@ -142,14 +150,44 @@ void SupervisorState::AwaitNoLoopStart() {
     starts_done_.wait(lock, [this] { return loop_starts_.load() == 0; });
 }
 
-void SupervisorState::ReportToolExit(ToolExit exit) {
+void SupervisorState::ReportToolExit(ToolExit exit, TimeOfDay at) {
+    // What keep-alive does next, as the settings in force and the pause say.
+    const LoopSettings loop = CurrentSettings()->Loop();
+    const KeepAliveMode mode = !loop.keep_alive ? KeepAliveMode::Off
+                               : PAUSED.load()  ? KeepAliveMode::Paused
+                                                : KeepAliveMode::On;
+    const std::int64_t interval = std::max<std::int64_t>(loop.interval.value_or(kFallbackInterval), 1);
     {
         std::lock_guard lock(mutex_);
+        // Told before the loop hears of it: the end comes before the start that follows it.
+        ToolEndNews news = end_judge_.Judge(exit, mode, interval);
+        events_.Add(at, news.event);
+        if (news.balloon) {
+            if (balloons_.size() == kBalloonsKept) {
+                balloons_.erase(balloons_.begin());
+            }
+            balloons_.push_back(std::move(*news.balloon));
+        }
         exits_.push_back(exit);
         running_[static_cast<std::size_t>(exit.slot)] = false;
     }
     Wake([this] { exits_pending_.store(true); });
     StatusChanged();
+}
+
+void SupervisorState::RecordEvent(TimeOfDay at, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    events_.Add(at, text);
+}
+
+std::vector<std::string> SupervisorState::RecentEvents(std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    return events_.Last(count);
+}
+
+std::vector<Balloon> SupervisorState::TakeBalloons() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(balloons_, {});
 }
 
 std::vector<ToolExit> SupervisorState::TakeToolExits() {

@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "process/process_services.h"
+#include "supervision/event_log.h"
+#include "supervision/tool_ends.h"
+#include "supervision/tool_exit.h"
 
 namespace supervision {
-
-// The image-name slot of each tool, in supervision order.
-enum class Slot : std::size_t { GW_LAUNCHER_EXE, GW_TOOLBOX_EXE, OPENTEXMOD_EXE, UMOD_EXE };
-inline constexpr std::size_t kSlotCount = 4;
 
 struct Settings;
 using SettingsPtr = std::shared_ptr<const Settings>;
@@ -35,13 +34,6 @@ using SettingsPtr = std::shared_ptr<const Settings>;
 //   ExitOrPass   a quit, a pass asked for (restart all, resume, reload) or a tool that ended;
 //   ExitOrFree   a quit, or the end of every action of the player's that holds the loop's starts.
 enum class WakeOn { Exit, ExitOrPass, ExitOrFree };
-
-// A tool's process that ended by itself, as the watcher saw it: how long it had run.
-struct ToolExit {
-    Slot slot;
-    std::uint32_t pid = 0;
-    std::chrono::milliseconds lived{0};
-};
 
 // What the status line of each tool and the title are made of, at one moment.
 struct StatusView {
@@ -105,8 +97,18 @@ class SupervisorState {
     void EndLoopStart();
 
     // --- tool exits, reported as they happen
-    void ReportToolExit(ToolExit exit);
+    // Also tells the player: an event, at `at`, and a balloon when the end calls for one.
+    void ReportToolExit(ToolExit exit, TimeOfDay at);
     std::vector<ToolExit> TakeToolExits();
+
+    // --- what the player is told
+    // Adds one line to the recent events.
+    void RecordEvent(TimeOfDay at, std::string_view text);
+    // The newest `count` events, oldest first, each "HH:MM:SS text".
+    std::vector<std::string> RecentEvents(std::size_t count) const;
+    // The balloons not shown yet, oldest first; the tray takes them as it takes the status. A
+    // tray that cannot show them lets them go: the events hold the same news.
+    std::vector<Balloon> TakeBalloons();
 
     // --- what the tray shows
     void SetRunning(Slot slot, bool running);
@@ -159,6 +161,9 @@ class SupervisorState {
     std::array<bool, kSlotCount> running_{};
     std::array<int, kSlotCount> restarts_{};
     std::function<void()> status_listener_;
+    EventLog events_;
+    ToolEndJudge end_judge_;
+    std::vector<Balloon> balloons_;
 };
 
 }  // namespace supervision

@@ -23,6 +23,12 @@ static_assert(TableFollowsToolOrder(), "ProfileOf indexes the table by Tool");
 
 }  // namespace
 
+std::string_view ToolName(Slot slot) {
+    constexpr std::array<std::string_view, kSlotCount> kNames{"GW Launcher", "GWToolbox",
+                                                              "OpenTexMod", "uMod"};
+    return kNames[static_cast<std::size_t>(slot)];
+}
+
 const ToolProfile& ProfileOf(Tool tool) {
     return kToolProfiles[static_cast<std::size_t>(tool)];
 }

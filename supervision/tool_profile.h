@@ -33,6 +33,10 @@ inline constexpr std::array<ToolProfile, 4> kToolProfiles{{
 
 const ToolProfile& ProfileOf(Tool tool);
 
+// How the status and the recent events name the tool of a slot ("GW Launcher", "GWToolbox",
+// "OpenTexMod", "uMod"): not how the notices do.
+std::string_view ToolName(Slot slot);
+
 // The start procedure's notices, one per step that can fail.
 std::string UnableToRetrieveNotice(const ToolProfile& profile);  // no path entry, or None
 std::string NotValidNotice(const ToolProfile& profile);          // no separator in the path

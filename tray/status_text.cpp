@@ -1,17 +1,11 @@
 #include "tray/status_text.h"
 
-#include <array>
-#include <string_view>
-
 #include "shell/info.h"
 #include "supervision/settings.h"
+#include "supervision/tool_profile.h"
 
 namespace tray {
 namespace {
-
-// How the status names the tools, in supervision order.
-constexpr std::array<std::string_view, supervision::kSlotCount> kToolNames{
-    "GW Launcher", "GWToolbox", "OpenTexMod", "uMod"};
 
 std::string Compose(const supervision::StatusView& status, bool with_restarts) {
     const supervision::Settings& settings = *status.settings;
@@ -23,7 +17,7 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
     }
     for (std::size_t i = 0; i < supervision::kSlotCount; ++i) {
         text += '\n';
-        text += kToolNames[i];
+        text += supervision::ToolName(static_cast<supervision::Slot>(i));
         if (settings.ToolOff(static_cast<supervision::Slot>(i))) {
             text += ": off";
             continue;

@@ -9,6 +9,7 @@
 
 #include "shell/open_file.h"
 #include "shell/startup.h"
+#include "supervision/events.h"
 #include "supervision/settings.h"
 #include "supervision/start_procedure.h"
 #include "supervision/tool_profile.h"
@@ -244,8 +245,12 @@ void GUI_OnExit(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) 
     state.RequestExit();
 }
 
-void GUI_TogglePause(TrayIcon* /*tray*/, Platform& /*platform*/, SupervisorState& state) {
-    state.SetPaused(!state.Paused());
+void GUI_TogglePause(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
+    const bool pause = !state.Paused();
+    // Told before the change: a resume runs a pass at once, whose starts come after it.
+    supervision::RecordEvent(state, platform,
+                             pause ? supervision::kPausedEvent : supervision::kResumedEvent);
+    state.SetPaused(pause);
 }
 
 void GUI_ToggleStartWithWindows(TrayIcon* /*tray*/, Platform& platform, SupervisorState& /*state*/) {
@@ -269,14 +274,35 @@ void GUI_OpenConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& sta
 void GUI_ReloadConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
     Guarded(platform, [&] {
         if (const std::optional<std::string> notice = shell::ReloadConfig(state.ConfigPath())) {
+            supervision::RecordEvent(state, platform, supervision::kNotReloadedEvent);
             platform.ShowNotice(*notice);
             return;
         }
         // The whole file has loaded: only now does anything that the program uses change.
         const supervision::SettingsPtr settings = supervision::ReadSettings(shell::kConfigName);
         supervision::TakeImageNames(*settings, state);
+        // Told before the pass that the new settings bring, so the events read in order.
+        supervision::RecordEvent(state, platform, supervision::kReloadedEvent);
         state.ReplaceSettings(settings, !state.Paused());
         platform.ShowNotice("INFO: Settings reloaded from 'config.ini'.");
+    });
+}
+
+std::string RecentEventsNotice(const std::vector<std::string>& events) {
+    std::string text = "INFO: Recent events, newest last:";
+    if (events.empty()) {
+        text += "\nNo events yet.";
+    }
+    for (const std::string& event : events) {
+        text += '\n';
+        text += event;
+    }
+    return text;
+}
+
+void GUI_ShowRecentEvents(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
+    Guarded(platform, [&] {
+        platform.ShowNotice(RecentEventsNotice(state.RecentEvents(kRecentEventsShown)));
     });
 }
 

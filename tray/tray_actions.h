@@ -5,6 +5,10 @@
 // notices have been dismissed, and no failure leaves it: one that arises inside is shown as an
 // "ERROR: " notice.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "supervision/platform.h"
 #include "supervision/supervisor_state.h"
 #include "tray/tray_icon.h"
@@ -51,6 +55,16 @@ void GUI_OpenConfig(TrayIcon* tray, supervision::Platform& platform,
 // kept. Either way a notice says which.
 void GUI_ReloadConfig(TrayIcon* tray, supervision::Platform& platform,
                       supervision::SupervisorState& state);
+
+// How many of the recent events the tray shows: as many as a notice holds on a small screen.
+inline constexpr std::size_t kRecentEventsShown = 20;
+
+// "INFO: Recent events, newest last:" and the events, one per line, oldest first.
+std::string RecentEventsNotice(const std::vector<std::string>& events);
+
+// Shows the newest kRecentEventsShown events in a notice, whatever keep-alive does.
+void GUI_ShowRecentEvents(TrayIcon* tray, supervision::Platform& platform,
+                          supervision::SupervisorState& state);
 
 // The quit entry: ends the tools first when close_all_executables_on_exit is on, then tells
 // the loop to end. The loop is told even when ending the tools failed, so that a quit always

@@ -269,9 +269,26 @@ class Win32TrayIcon final : public TrayIcon {
         return paused_ && paused_icon_.get() != nullptr ? paused_icon_.get() : icon_.get();
     }
 
+    // Shows the balloons that are waiting, oldest first; the system shows them in its own time
+    // and never makes us wait. Without an icon they are let go: the events hold the same news.
+    void ShowBalloons() {
+        for (const supervision::Balloon& balloon : state_.TakeBalloons()) {
+            if (!added_) {
+                continue;
+            }
+            NOTIFYICONDATAW data = IconData();
+            data.uFlags = NIF_INFO;
+            data.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
+            wcsncpy_s(data.szInfoTitle, ToWide(balloon.title).c_str(), _TRUNCATE);
+            wcsncpy_s(data.szInfo, ToWide(balloon.text).c_str(), _TRUNCATE);
+            Shell_NotifyIconW(NIM_MODIFY, &data);
+        }
+    }
+
     // Takes the status when it changed: the window's text (for scripts), the hover text and the
-    // icon.
+    // icon; and the balloons, which come with a change of the status.
     void RefreshStatus() {
+        ShowBalloons();
         const std::optional<supervision::StatusView> changed = status_post_->feed.Take(state_);
         if (!changed) {
             return;

@@ -16,8 +16,8 @@ bool StartsWithWindows(supervision::Platform& platform, supervision::SupervisorS
 
 }  // namespace
 
-const std::array<MenuEntry, 12>& MenuEntries() {
-    static const std::array<MenuEntry, 12> entries{{
+const std::array<MenuEntry, 13>& MenuEntries() {
+    static const std::array<MenuEntry, 13> entries{{
         {1, "Restart all", &GUI_RestartAll},
         {2, kDashRow, &GUI_DoNothing},
         {3, "Restart GW Launcher", &GUI_RestartGWLauncher},
@@ -30,6 +30,7 @@ const std::array<MenuEntry, 12>& MenuEntries() {
          &StartsWithWindows},
         {kOpenConfigId, "Open config.ini", &GUI_OpenConfig},
         {kReloadConfigId, "Reload config.ini", &GUI_ReloadConfig},
+        {kRecentEventsId, "Recent events\u2026", &GUI_ShowRecentEvents},
         {kQuitId, kQuitLabel, &GUI_OnExit},
     }};
     return entries;

@@ -34,10 +34,11 @@ inline constexpr int kPauseId = 9;
 inline constexpr int kStartWithWindowsId = 10;
 inline constexpr int kOpenConfigId = 11;
 inline constexpr int kReloadConfigId = 12;
+inline constexpr int kRecentEventsId = 13;
 
-// The seven restart entries and rows, the four later entries (9 to 12), then "Quit", in the
+// The seven restart entries and rows, the five later entries (9 to 13), then "Quit", in the
 // order the menu shows them.
-const std::array<MenuEntry, 12>& MenuEntries();
+const std::array<MenuEntry, 13>& MenuEntries();
 
 // The entry of a command identifier, or nothing for an unknown one.
 std::optional<MenuEntry> EntryOf(int id);

@@ -63,17 +63,25 @@ void FakePlatform::At(std::int64_t second, std::function<void()> event) {
     events_.emplace(second, std::move(event));
 }
 
-void FakePlatform::EndProcess(std::string_view image_name) {
-    EndProcesses([image_name](const Process& process) { return process.image_name == image_name; });
+void FakePlatform::EndProcess(std::string_view image_name, std::uint32_t exit_code) {
+    EndProcesses([image_name](const Process& process) { return process.image_name == image_name; },
+                 exit_code);
 }
 
-void FakePlatform::SetLifetime(std::string image_name, int seconds) {
+void FakePlatform::SetLifetime(std::string image_name, int seconds, std::uint32_t exit_code) {
     std::lock_guard lock(mutex_);
-    lifetimes_[std::move(image_name)] = seconds;
+    lifetimes_[std::move(image_name)] = {seconds, exit_code};
+}
+
+supervision::TimeOfDay FakePlatform::LocalTime() {
+    std::lock_guard lock(mutex_);
+    const std::int64_t second_of_day = ((kClockStart + now_) % 86400 + 86400) % 86400;
+    return {static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
+            static_cast<int>(second_of_day % 60)};
 }
 
 template <typename Pick>
-void FakePlatform::EndProcesses(Pick&& ends) {
+void FakePlatform::EndProcesses(Pick&& ends, std::uint32_t exit_code) {
     std::vector<std::pair<supervision::SupervisorState*, supervision::ToolExit>> reports;
     {
         std::lock_guard lock(mutex_);
@@ -86,7 +94,7 @@ void FakePlatform::EndProcesses(Pick&& ends) {
                     reports.push_back(
                         {watch->second.state,
                          {watch->first, process.pid,
-                          std::chrono::seconds(now_ - process.started_at)}});
+                          std::chrono::seconds(now_ - process.started_at), exit_code}});
                     watch = watches_.erase(watch);
                 } else {
                     ++watch;
@@ -96,7 +104,7 @@ void FakePlatform::EndProcesses(Pick&& ends) {
         });
     }
     for (const auto& [state, exit] : reports) {
-        state->ReportToolExit(exit);
+        state->ReportToolExit(exit, LocalTime());
     }
 }
 
@@ -191,8 +199,10 @@ void FakePlatform::AddAppearedProcesses() {
         processes_.push_back({entry.image_name, entry.pid, entry.appear_at});
         if (auto lifetime = lifetimes_.find(entry.image_name); lifetime != lifetimes_.end()) {
             const std::uint32_t pid = entry.pid;
-            events_.emplace(entry.appear_at + lifetime->second, [this, pid] {
-                EndProcesses([pid](const Process& process) { return process.pid == pid; });
+            const std::uint32_t exit_code = lifetime->second.exit_code;
+            events_.emplace(entry.appear_at + lifetime->second.seconds, [this, pid, exit_code] {
+                EndProcesses([pid](const Process& process) { return process.pid == pid; },
+                             exit_code);
             });
         }
         return true;

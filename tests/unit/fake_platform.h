@@ -56,11 +56,14 @@ class FakePlatform final : public supervision::Platform {
     // Runs `event` when virtual time reaches `second`; a wait that passes it stops there
     // first. Events run on the waiting thread without the fake's lock held.
     void At(std::int64_t second, std::function<void()> event);
-    // Removes every process of that image name, as if the user had closed it; a watched one
-    // is reported to the state that watches it.
-    void EndProcess(std::string_view image_name);
-    // Programs of this image name end by themselves `seconds` after they show up.
-    void SetLifetime(std::string image_name, int seconds);
+    // Removes every process of that image name, as if the user had closed it (or it crashed,
+    // with another exit code); a watched one is reported to the state that watches it.
+    void EndProcess(std::string_view image_name, std::uint32_t exit_code = 0);
+    // Programs of this image name end by themselves `seconds` after they show up, with
+    // `exit_code`.
+    void SetLifetime(std::string image_name, int seconds, std::uint32_t exit_code = 0);
+    // The local time of day at virtual second 0: 09:00:00.
+    static constexpr std::int64_t kClockStart = 9 * 3600;
 
     // The next opening of a file fails with `message`.
     void FailOpen(std::string message);
@@ -93,6 +96,8 @@ class FakePlatform final : public supervision::Platform {
     void Wait(supervision::SupervisorState& state, std::optional<std::chrono::milliseconds> length,
               supervision::WakeOn wake_on) override;
     std::chrono::milliseconds MonotonicTime() override;
+    // kClockStart plus the virtual time.
+    supervision::TimeOfDay LocalTime() override;
     std::optional<std::string> OpenWithEditor(std::string_view path) override;
     bool StartsWithWindows() override;
     std::optional<std::string> SetStartWithWindows(bool on) override;
@@ -120,14 +125,18 @@ class FakePlatform final : public supervision::Platform {
     void AddAppearedProcesses();  // with the lock held
     // Removes the processes that `ends` picks and reports the watched ones.
     template <typename Pick>
-    void EndProcesses(Pick&& ends);
+    void EndProcesses(Pick&& ends, std::uint32_t exit_code);
+    struct Lifetime {
+        int seconds;
+        std::uint32_t exit_code;
+    };
 
     std::int64_t now_ = 0;
     std::multimap<std::int64_t, std::function<void()>> events_;
     int appear_after_ = 0;
     std::set<std::string, std::less<>> never_appear_;
     std::vector<Pending> pending_;
-    std::map<std::string, int, std::less<>> lifetimes_;
+    std::map<std::string, Lifetime, std::less<>> lifetimes_;
     std::map<supervision::Slot, Watch> watches_;
     std::vector<std::string> timeline_;
 

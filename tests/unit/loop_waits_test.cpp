@@ -32,6 +32,11 @@ class RealWaitPlatform final : public Platform {
     void Sleep(int) override {}
 };
 
+// The wait with keep-alive off: false when the user has quit.
+bool WaitWithKeepAliveOff(SupervisorState& state, Platform& platform) {
+    return WaitForPassRequest(state, platform) != TrayRequest::Quit;
+}
+
 // The wait between passes with keep-alive on, a year long: only a request can end it. False
 // when the user has quit; a pass request is left to the loop.
 bool WaitAYearBetweenPasses(SupervisorState& state, Platform& platform) {
@@ -47,8 +52,8 @@ TEST(RequestWait, ARequestFromTheTrayThreadEndsTheWaitsBetweenPasses) {
         bool pass_left;
     };
     const Case cases[] = {
-        {"without end, pass", WaitForPassRequest, true, false},
-        {"without end, quit", WaitForPassRequest, false, false},
+        {"without end, pass", WaitWithKeepAliveOff, true, false},
+        {"without end, quit", WaitWithKeepAliveOff, false, false},
         {"a year, pass", WaitAYearBetweenPasses, true, true},
         {"a year, quit", WaitAYearBetweenPasses, false, false},
     };
@@ -72,12 +77,12 @@ TEST(RequestWait, ARequestMadeBeforeTheWaitEndsItAtOnce) {
     state.RequestPass();
     EXPECT_TRUE(WaitAYearBetweenPasses(state, platform));
     EXPECT_TRUE(state.FORCE.load()) << "the timed wait leaves the request to the loop";
-    EXPECT_TRUE(WaitForPassRequest(state, platform));
+    EXPECT_EQ(WaitForPassRequest(state, platform), TrayRequest::RestartAll);
     EXPECT_FALSE(state.FORCE.load());
 
     state.RequestExit();
     EXPECT_FALSE(WaitAYearBetweenPasses(state, platform));
-    EXPECT_FALSE(WaitForPassRequest(state, platform));
+    EXPECT_EQ(WaitForPassRequest(state, platform), TrayRequest::Quit);
     EXPECT_FALSE(PauseOneSecond(state, platform));
 }
 
@@ -105,7 +110,7 @@ TEST(RequestWait, ManyRequestsAcrossThreadsAreEachTakenOnce) {
         }
         state.RequestExit();
     });
-    while (WaitForPassRequest(state, platform)) {
+    while (WaitForPassRequest(state, platform) == TrayRequest::RestartAll) {
         ++taken;
     }
     tray.join();

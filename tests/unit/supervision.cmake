@@ -9,12 +9,14 @@ target_link_libraries(process_services_test PRIVATE process GTest::gtest_main)
 gtest_discover_tests(process_services_test)
 
 add_executable(supervision_test
+    ${CMAKE_CURRENT_LIST_DIR}/exit_words_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/split_path_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/start_procedure_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loop_settings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loop_waits_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tool_ends_test.cpp)
 target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
 # The threads label marks what the ThreadSanitizer run of scripts/test builds and runs.
 gtest_discover_tests(supervision_test PROPERTIES LABELS threads)

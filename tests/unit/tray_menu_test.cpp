@@ -34,6 +34,7 @@ TEST(TrayMenu, ListsTheRestartEntriesThenTheLaterOnesThenQuit) {
         {10, "Start with Windows", &GUI_ToggleStartWithWindows, true},
         {11, "Open config.ini", &GUI_OpenConfig},
         {12, "Reload config.ini", &GUI_ReloadConfig},
+        {13, "Recent events\xE2\x80\xA6", &GUI_ShowRecentEvents},
         {8, "Quit", &GUI_OnExit},
     };
     const auto& entries = MenuEntries();
@@ -50,7 +51,7 @@ TEST(TrayMenu, ListsTheRestartEntriesThenTheLaterOnesThenQuit) {
 }
 
 TEST(TrayMenu, UnknownIdentifiersHaveNoEntry) {
-    for (int id : {0, -1, 13, 100, 0x10001}) {
+    for (int id : {0, -1, 14, 100, 0x10001}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(EntryOf(id).has_value());
     }
@@ -104,8 +105,13 @@ TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit
          {"ERROR: Unable to load config file 'config.ini'.\n"
           "Config 'config' is not found at ''..\n"
           "The settings in use are kept."}},
+        {13,
+         false,
+         false,
+         AfterCommand::KeepRunning,
+         {"INFO: Recent events, newest last:\nNo events yet."}},
         {0, false, false, AfterCommand::KeepRunning, {}},
-        {13, false, false, AfterCommand::KeepRunning, {}},
+        {14, false, false, AfterCommand::KeepRunning, {}},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.id);
