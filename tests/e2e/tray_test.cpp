@@ -137,6 +137,7 @@ TEST(Tray, TheIconOpensTheRealMenuWithItsEntriesInOrder) {
                                                "Start with Windows",
                                                "Open config.ini",
                                                "Reload config.ini",
+                                               "Recent events\xE2\x80\xA6",
                                                "Quit"};
     EXPECT_EQ(*labels, expected);
 
