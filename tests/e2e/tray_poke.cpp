@@ -1,13 +1,23 @@
 // Pokes the tray of a running tarrowind.exe the way a desktop script does, for the README's
 // screenshots: "menu X Y" opens the menu as a right click on the icon at screen point (X, Y),
 // "command N" picks entry N, "escape" closes an open menu, "await-notice" waits (half a minute
-// at most) until one of the program's notices shows. Exits 1 when there is no tray window on
-// this desktop, or no notice came.
+// at most) until one of the program's notices shows, "ok" presses OK on the open notice. Exits 1
+// when there is no tray window on this desktop, or no notice came.
 
 #include <windows.h>
 
 #include <cwchar>
 #include <string_view>
+
+namespace {
+
+// The program's open notice, if one shows.
+HWND OpenNotice() {
+    const HWND box = FindWindowW(L"#32770", L"Tarrowind v2022.08.23");
+    return box != nullptr && IsWindowVisible(box) ? box : nullptr;
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const HWND tray = FindWindowW(L"TarrowindTray", nullptr);
@@ -31,13 +41,20 @@ int wmain(int argc, wchar_t** argv) {
         // A tray entry's notice follows its work (a restart of all tools first ends them all),
         // so its time is not known beforehand.
         for (int waited = 0; waited < 300; ++waited) {
-            const HWND box = FindWindowW(L"#32770", L"Tarrowind v2022.08.23");
-            if (box != nullptr && IsWindowVisible(box)) {
+            if (OpenNotice() != nullptr) {
                 return 0;
             }
             Sleep(100);
         }
         return 1;
+    }
+    if (verb == L"ok") {
+        const HWND box = OpenNotice();
+        if (box == nullptr) {
+            return 1;
+        }
+        SendMessageW(box, WM_COMMAND, IDOK, 0);
+        return 0;
     }
     if (verb == L"escape") {
         if (const HWND popup = FindWindowW(L"#32768", nullptr)) {
