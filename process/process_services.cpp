@@ -55,6 +55,19 @@ std::optional<std::string> KillCommandLine(std::string_view name) {
     return line;
 }
 
+StartResult StartWithConsent(const std::function<StartAttempt()>& create,
+                             const std::function<StartAttempt()>& consent) {
+    StartAttempt attempt = create();
+    const bool asked = attempt.error == kErrorElevationRequired;
+    if (asked) {
+        attempt = consent();
+    }
+    if (attempt.error == 0) {
+        return StartedProcess{attempt.pid};
+    }
+    return StartFailure{std::move(attempt.message), asked && attempt.error == kErrorCancelled};
+}
+
 std::string JoinFolderAndName(std::string_view folder, std::string_view name) {
     std::string path(folder);
     path += '\\';

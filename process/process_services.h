@@ -26,6 +26,9 @@ using Listing = std::variant<ProcessSnapshot, ListingFailure>;
 
 struct StartFailure {
     std::string message;
+    // The program needs administrator rights, and the player declined Windows' request for
+    // them: no fault of the path, and nothing to ask again by itself.
+    bool declined = false;
     bool operator==(const StartFailure&) const = default;
 };
 
@@ -36,6 +39,25 @@ struct StartedProcess {
 };
 
 using StartResult = std::variant<StartedProcess, StartFailure>;
+
+// The system's answers that the start with consent tells apart.
+inline constexpr std::uint32_t kErrorElevationRequired = 740;  // ERROR_ELEVATION_REQUIRED
+inline constexpr std::uint32_t kErrorCancelled = 1223;         // ERROR_CANCELLED
+
+// One way of starting a program, as the system answered it: the new process (its id may be 0
+// when the system hands none back), or its error code with the message that tells it.
+struct StartAttempt {
+    std::uint32_t pid = 0;
+    std::uint32_t error = 0;  // 0: started
+    std::string message;
+};
+
+// Starts through `create`, a plain process start. A program whose manifest asks for
+// administrator rights is refused that way to a program without them: it is then started once
+// through `consent`, the shell's way, which asks the player in Windows' consent prompt. A
+// prompt the player declines is a failure marked `declined`.
+StartResult StartWithConsent(const std::function<StartAttempt()>& create,
+                             const std::function<StartAttempt()>& consent);
 
 // One step of walking the process list: a process, the end of the list, or a failure.
 struct ListedProcess {

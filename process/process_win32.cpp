@@ -1,7 +1,9 @@
 #include "process/process_win32.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <objbase.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <string>
@@ -110,45 +112,86 @@ Listing GetRunningProcessNames(std::optional<std::string_view> name) {
     return CollectListing(next, name);
 }
 
-StartResult StartProgram(std::string_view folder, std::string_view name) {
-    std::wstring wide_folder = shell::ToWide(folder);
-    std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
-    // The full path as the application name and, quoted, as the command line: a path with
-    // spaces such as C:\Program Files\x.exe can then never start C:\Program.exe instead.
-    // CreateProcessW may write into the command line, so each try gets a writable copy.
-    const std::wstring quoted = L"\"" + application + L"\"";
-    // An empty working folder must be nullptr, not "".
-    std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
+namespace {
 
+// The plain start: the full path as the application name and, quoted, as the command line, so
+// a path with spaces such as C:\Program Files\x.exe can never start C:\Program.exe instead.
+StartAttempt CreateToolProcess(const std::wstring& application, const std::wstring& working_folder) {
+    const std::wstring quoted = L"\"" + application + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
     // ERROR_INTERNAL_ERROR gets one more try at once: under Wine a new process can die while it
     // lays out its address space (its heap placed at random over a fixed Windows address), and
-    // the next start gets a new layout. Every other failure (no file, no access, not a program)
-    // would only fail again, and its notice comes at once.
+    // the next start gets a new layout. Every other failure (no file, no access, not a program,
+    // administrator rights needed) would only fail again.
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // CreateProcessW may write into the command line, so each try gets a writable copy.
         std::wstring command_line = quoted;
         if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                            nullptr, working_folder.empty() ? nullptr : working_folder.c_str(),
                            &startup, &info)) {
-            error = ERROR_SUCCESS;
-            break;
+            // Both handles go at once: the exit watch opens the process again by its id, which
+            // it checks against the image name, as it does for a process found in a listing.
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            return {info.dwProcessId, 0, {}};
         }
         error = GetLastError();
         if (error != ERROR_INTERNAL_ERROR) {
             break;
         }
     }
-    if (error != ERROR_SUCCESS) {
-        return StartFailure{DescribeError("CreateProcessW", error)};
+    return {0, error, DescribeError("CreateProcessW", error)};
+}
+
+// The start the way Explorer opens a program: for one whose manifest asks for administrator
+// rights, Windows shows its consent prompt, and this returns once the player has answered.
+StartAttempt ShellStartToolProcess(const std::wstring& application,
+                                   const std::wstring& working_folder) {
+    // The shell may use COM on the way. RPC_E_CHANGED_MODE (a thread in the multithreaded
+    // apartment) serves as well and leaves nothing to undo.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The process handle for its id; no box of the shell's own (the program's notices say what
+    // failed); done before the call returns.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = application.c_str();
+    info.lpDirectory = working_folder.empty() ? nullptr : working_folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    StartAttempt attempt;
+    if (ShellExecuteExW(&info)) {
+        if (info.hProcess != nullptr) {
+            // The exit watch opens it again by its id, with the rights a program without
+            // administrator rights is granted.
+            attempt.pid = GetProcessId(info.hProcess);
+            CloseHandle(info.hProcess);
+        }
+    } else {
+        DWORD error = GetLastError();
+        if (error == ERROR_SUCCESS) {
+            error = ERROR_GEN_FAILURE;
+        }
+        attempt = {0, error, DescribeError("ShellExecuteExW", error)};
     }
-    // Both handles go at once: the exit watch opens the process again by its id, which it
-    // checks against the image name, as it does for a process found in a listing.
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return StartedProcess{info.dwProcessId};
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return attempt;
+}
+
+}  // namespace
+
+StartResult StartProgram(std::string_view folder, std::string_view name) {
+    const std::wstring wide_folder = shell::ToWide(folder);
+    const std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
+    // An empty working folder must be nullptr, not "".
+    const std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
+    return StartWithConsent([&] { return CreateToolProcess(application, working_folder); },
+                            [&] { return ShellStartToolProcess(application, working_folder); });
 }
 
 void SilentKillProcess(std::string_view exe) {

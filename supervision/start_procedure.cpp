@@ -87,10 +87,16 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     if (starter == Starter::Loop) {
         state.EndLoopStart();
     }
-    const auto* started = std::get_if<process::StartedProcess>(&result);
-    if (started == nullptr) {
-        return fail(UnableToStartNotice(profile));
+    if (const auto* failure = std::get_if<process::StartFailure>(&result)) {
+        if (!failure->declined) {
+            return fail(UnableToStartNotice(profile));
+        }
+        // The path is right: the player said no. Asked again only when the player asks.
+        state.SetDeclined(profile.slot, true);
+        fail(DeclinedNotice(profile));
+        return StartOutcome::Declined;
     }
+    const auto* started = std::get_if<process::StartedProcess>(&result);
     RecordEvent(state, platform, StartedEvent(profile.slot, cause));
     // Watched from its creation: the status says "running" at once, whoever started it and
     // whether or not anything lists the tools afterwards, and an end even before the first
@@ -105,6 +111,8 @@ void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, Supervi
                     Platform& platform) {
     platform.WatchTool(state, slot, name, pid);
     state.SetRunning(slot, true);
+    // Running after all (the player started it some other way): supervised again.
+    state.SetDeclined(slot, false);
 }
 
 void TakeImageNames(const Settings& settings, SupervisorState& state) {

@@ -17,6 +17,7 @@ namespace supervision {
 enum class StartOutcome {
     Started,   // started now, or already running
     Failed,    // cannot be started; its notice has been shown
+    Declined,  // needs administrator rights, which the player declined; its notice has been shown
     Disabled,  // an optional tool switched off by an empty path; nothing shown
     Held,      // the loop's start, held back by an action of the player's; nothing shown
 };

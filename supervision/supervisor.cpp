@@ -149,6 +149,10 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
         if (InSnapshot(state.ImageName(profile.slot), *snapshot)) {
             continue;
         }
+        // The player declined its administrator rights: not asked again by keep-alive.
+        if (state.Declined(profile.slot)) {
+            continue;
+        }
         if (profile.tool == Tool::GwLauncher && loop.umod_workaround) {
             // uMod can keep GW Launcher from starting: end it, and start the launcher on a
             // later pass.
@@ -169,11 +173,14 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
         if (outcome == StartOutcome::Held) {
             return AfterHold(state, platform);
         }
-        if (outcome == StartOutcome::Failed) {
+        if (outcome == StartOutcome::Failed || outcome == StartOutcome::Declined) {
             if (!profile.optional) {
                 return {PassEnd::LauncherFailed, UnableToStartInLoopNotice(profile)};
             }
-            platform.ShowNotice(UnableToStartInLoopNotice(profile));
+            // A declined prompt has said all there is to say in its own notice.
+            if (outcome == StartOutcome::Failed) {
+                platform.ShowNotice(UnableToStartInLoopNotice(profile));
+            }
             continue;
         }
         if (outcome == StartOutcome::Started) {

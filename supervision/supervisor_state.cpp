@@ -208,6 +208,34 @@ void SupervisorState::SetRunning(Slot slot, bool running) {
     StatusChanged();
 }
 
+void SupervisorState::SetDeclined(Slot slot, bool declined) {
+    {
+        std::lock_guard lock(mutex_);
+        bool& current = declined_[static_cast<std::size_t>(slot)];
+        if (current == declined) {
+            return;
+        }
+        current = declined;
+    }
+    StatusChanged();
+}
+
+bool SupervisorState::Declined(Slot slot) const {
+    std::lock_guard lock(mutex_);
+    return declined_[static_cast<std::size_t>(slot)];
+}
+
+void SupervisorState::ClearDeclined() {
+    {
+        std::lock_guard lock(mutex_);
+        if (declined_ == std::array<bool, kSlotCount>{}) {
+            return;
+        }
+        declined_ = {};
+    }
+    StatusChanged();
+}
+
 void SupervisorState::CountRestart(Slot slot) {
     {
         std::lock_guard lock(mutex_);
@@ -226,6 +254,7 @@ StatusView SupervisorState::Status() {
     std::lock_guard lock(mutex_);
     view.running = running_;
     view.restarts = restarts_;
+    view.declined = declined_;
     view.paused = PAUSED.load();
     return view;
 }

@@ -40,6 +40,8 @@ struct StatusView {
     SettingsPtr settings;
     std::array<bool, kSlotCount> running{};
     std::array<int, kSlotCount> restarts{};
+    // Waiting for the player after a declined request for administrator rights.
+    std::array<bool, kSlotCount> declined{};
     bool paused = false;
     // Counts the changes: two views with the same generation show the same status.
     std::uint64_t generation = 0;
@@ -113,6 +115,13 @@ class SupervisorState {
     // --- what the tray shows
     void SetRunning(Slot slot, bool running);
     void CountRestart(Slot slot);
+
+    // --- tools that need administrator rights the player declined to give
+    // Keep-alive starts such a tool no more (no prompt, no notice) until the player asks for
+    // it again: its restart entry, Restart all, a reload, or a copy of it seen running.
+    void SetDeclined(Slot slot, bool declined);
+    bool Declined(Slot slot) const;
+    void ClearDeclined();
     StatusView Status();
     // Called after every change of the status, on the thread that made it and without a lock
     // held; the tray wakes its thread there (see tray::StatusFeed). Set once, before the
@@ -160,6 +169,7 @@ class SupervisorState {
     std::vector<ToolExit> exits_;
     std::array<bool, kSlotCount> running_{};
     std::array<int, kSlotCount> restarts_{};
+    std::array<bool, kSlotCount> declined_{};
     std::function<void()> status_listener_;
     EventLog events_;
     ToolEndJudge end_judge_;

@@ -55,6 +55,13 @@ std::string DoesNotExistNotice(const ToolProfile& p) {
                    " path."});
 }
 
+std::string DeclinedNotice(const ToolProfile& p) {
+    return Concat({"WARNING: ", p.name,
+                   " needs administrator rights, and Windows' request for them was declined.\n"
+                   "Tarrowind will not ask again by itself: pick its restart entry, Restart all "
+                   "or Reload config.ini to try again, or start Tarrowind as administrator."});
+}
+
 std::string UnableToStartNotice(const ToolProfile& p) {
     return Concat({p.severity, ": Unable to start ", p.name,
                    " from the path in 'config.ini'.\nPlease check 'config.ini' for ", p.name, "."});

@@ -42,5 +42,7 @@ std::string UnableToRetrieveNotice(const ToolProfile& profile);  // no path entr
 std::string NotValidNotice(const ToolProfile& profile);          // no separator in the path
 std::string DoesNotExistNotice(const ToolProfile& profile);      // nothing on disk there
 std::string UnableToStartNotice(const ToolProfile& profile);     // the start failed
+// The program needs administrator rights and the player declined Windows' prompt for them.
+std::string DeclinedNotice(const ToolProfile& profile);
 
 }  // namespace supervision

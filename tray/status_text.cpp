@@ -22,7 +22,9 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
             text += ": off";
             continue;
         }
-        text += status.running[i] ? ": running" : ": not running";
+        text += status.declined[i] ? ": needs administrator rights"
+                : status.running[i] ? ": running"
+                                    : ": not running";
         if (with_restarts && status.restarts[i] > 0) {
             text += ", restarted " + std::to_string(status.restarts[i]) +
                     (status.restarts[i] == 1 ? " time" : " times");

@@ -149,6 +149,8 @@ void RestartOne(const RestartLabel& label, TrayIcon* tray, Platform& platform,
     Guarded(platform, [&] {
         const OwnAction own(state);
         const ToolProfile& profile = supervision::ProfileOf(label.tool);
+        // The player asks for it: a tool that needs administrator rights is asked for them again.
+        state.SetDeclined(profile.slot, false);
         const std::optional<std::string> name = KnownImageName(state, profile.slot);
         if (!name) {
             if (tray != nullptr) {
@@ -197,6 +199,8 @@ void GUI_RestartAll(TrayIcon* tray, Platform& platform, SupervisorState& state) 
                 platform.ShowNotice(ListingFailedNotice(*failure));
                 return;
             }
+            // Every tool is tried again, those that need rights the player declined too.
+            state.ClearDeclined();
             for (const std::string& name :
                  EndListedTools(std::get<process::ProcessSnapshot>(listing), platform, state)) {
                 WaitUntilGone(name, platform);
@@ -281,6 +285,8 @@ void GUI_ReloadConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& s
         // The whole file has loaded: only now does anything that the program uses change.
         const supervision::SettingsPtr settings = supervision::ReadSettings(shell::kConfigName);
         supervision::TakeImageNames(*settings, state);
+        // The pass after a reload asks for administrator rights again where they were declined.
+        state.ClearDeclined();
         // Told before the pass that the new settings bring, so the events read in order.
         supervision::RecordEvent(state, platform, supervision::kReloadedEvent);
         state.ReplaceSettings(settings, !state.Paused());

@@ -266,22 +266,53 @@ process::Listing FakePlatform::GetRunningProcessNames(std::optional<std::string_
     return snapshot;
 }
 
+void FakePlatform::RequireElevation(std::string image_name, Consent answer) {
+    std::lock_guard lock(mutex_);
+    elevated_[std::move(image_name)] = answer;
+}
+
 process::StartResult FakePlatform::StartProgram(std::string_view folder, std::string_view name) {
     std::lock_guard lock(mutex_);
     starts_.push_back({std::string(folder), std::string(name)});
     Log("start " + std::string(name));
-    if (start_failure_) {
-        return process::StartFailure{*start_failure_};
+    // The program's start, as the system would answer it.
+    auto create = [&]() -> process::StartAttempt {
+        if (start_failure_) {
+            return {0, 2, *start_failure_};
+        }
+        if (!programs_.contains(process::JoinFolderAndName(folder, name))) {
+            return {0, 193, "not a program"};
+        }
+        const std::uint32_t pid = next_pid_++;
+        if (started_programs_appear_ && !never_appear_.contains(name)) {
+            pending_.push_back({now_ + appear_after_, std::string(name), pid});
+            AddAppearedProcesses();
+        }
+        return {pid, 0, {}};
+    };
+    const auto elevated = elevated_.find(name);
+    if (elevated == elevated_.end()) {
+        return process::StartWithConsent(create, [] { return process::StartAttempt{}; });
     }
-    if (!programs_.contains(process::JoinFolderAndName(folder, name))) {
-        return process::StartFailure{"not a program"};
-    }
-    const std::uint32_t pid = next_pid_++;
-    if (started_programs_appear_ && !never_appear_.contains(name)) {
-        pending_.push_back({now_ + appear_after_, std::string(name), pid});
-        AddAppearedProcesses();
-    }
-    return process::StartedProcess{pid};
+    const Consent answer = elevated->second;
+    return process::StartWithConsent(
+        [] {
+            return process::StartAttempt{0, process::kErrorElevationRequired,
+                                         "CreateProcessW failed (740)"};
+        },
+        [&]() -> process::StartAttempt {
+            Log("prompt " + std::string(name));
+            switch (answer) {
+                case Consent::Accept:
+                    return create();
+                case Consent::Decline:
+                    return {0, process::kErrorCancelled,
+                            "ShellExecuteExW failed (1223): The operation was canceled by the user"};
+                case Consent::Fail:
+                    break;
+            }
+            return {0, 5, "ShellExecuteExW failed (5): Access is denied"};
+        });
 }
 
 void FakePlatform::SilentKillProcess(std::string_view exe) {

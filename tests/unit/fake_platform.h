@@ -47,6 +47,13 @@ class FakePlatform final : public supervision::Platform {
     void AddProgram(std::string path);  // exists and starts
     // Every start fails with `message`, program or not.
     void FailStarts(std::string message);
+    // How the player answers Windows' consent prompt for a program that needs administrator
+    // rights; Fail: the shell's start fails in another way.
+    enum class Consent { Accept, Decline, Fail };
+    // Programs of this image name need administrator rights: the plain start is refused with
+    // ERROR_ELEVATION_REQUIRED, and the start through the shell gets `answer` (timeline:
+    // "prompt <name>").
+    void RequireElevation(std::string image_name, Consent answer);
     // Whether a started program shows up in later listings (it does unless told otherwise).
     void SetStartedProgramsAppear(bool appear);
     // A started program shows up only `seconds` of virtual time after its start.
@@ -150,6 +157,7 @@ class FakePlatform final : public supervision::Platform {
     std::set<std::string, std::less<>> files_;
     std::set<std::string, std::less<>> programs_;
     std::optional<std::string> start_failure_;
+    std::map<std::string, Consent, std::less<>> elevated_;
     bool started_programs_appear_ = true;
 
     std::optional<std::string> open_failure_;

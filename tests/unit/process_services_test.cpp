@@ -135,6 +135,43 @@ TEST(KillCommandLine, QuotesTheNameAfterForceAndImageSwitches) {
     }
 }
 
+TEST(StartWithConsent, AsksThroughTheShellOnlyWhenTheSystemWantsAdministratorRights) {
+    struct Case {
+        const char* behaviour;
+        StartAttempt create;
+        std::optional<StartAttempt> consent;  // nothing: the shell must not be asked
+        StartResult result;
+    };
+    const StartAttempt kElevationRequired{0, kErrorElevationRequired, "CreateProcessW failed (740)"};
+    const Case cases[] = {
+        {"a plain start", {7, 0, {}}, std::nullopt, StartedProcess{7}},
+        {"no such file", {0, 2, "CreateProcessW failed (2)"}, std::nullopt,
+         StartFailure{"CreateProcessW failed (2)", false}},
+        {"cancelled without a prompt is no decline", {0, kErrorCancelled, "CreateProcessW failed"},
+         std::nullopt, StartFailure{"CreateProcessW failed", false}},
+        {"the player accepts", kElevationRequired, StartAttempt{9, 0, {}}, StartedProcess{9}},
+        {"accepted, but the shell hands back no process", kElevationRequired,
+         StartAttempt{0, 0, {}}, StartedProcess{0}},
+        {"the player declines", kElevationRequired,
+         StartAttempt{0, kErrorCancelled, "ShellExecuteExW failed (1223)"},
+         StartFailure{"ShellExecuteExW failed (1223)", true}},
+        {"the shell fails otherwise", kElevationRequired,
+         StartAttempt{0, 5, "ShellExecuteExW failed (5)"},
+         StartFailure{"ShellExecuteExW failed (5)", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        int asked = 0;
+        const StartResult result = StartWithConsent([&] { return c.create; },
+                                                    [&] {
+                                                        ++asked;
+                                                        return c.consent.value_or(StartAttempt{});
+                                                    });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(asked, c.consent ? 1 : 0);
+    }
+}
+
 TEST(JoinFolderAndName, PutsOneBackslashBetweenThem) {
     EXPECT_EQ(JoinFolderAndName("C:\\Tools", "gw.exe"), "C:\\Tools\\gw.exe");
     EXPECT_EQ(JoinFolderAndName("C:/Tools", "gw.exe"), "C:/Tools\\gw.exe");

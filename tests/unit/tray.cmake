@@ -1,6 +1,7 @@
 # The tray's menu and actions against the fake platform.
 if(TARGET tray)
     add_executable(tray_test
+        ${CMAKE_CURRENT_LIST_DIR}/elevation_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recent_events_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/status_feed_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/status_text_test.cpp
