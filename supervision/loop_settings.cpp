@@ -1,5 +1,6 @@
 #include "supervision/loop_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -64,6 +65,21 @@ std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value
         return static_cast<std::int64_t>(std::ceil(*d));
     }
     return std::nullopt;
+}
+
+HangTime JudgeHangTime(const configini::SettingValue& value) {
+    if (value.IsNone()) {
+        return {};
+    }
+    // Read as the interval is: True and False are no numbers there either.
+    const std::optional<std::int64_t> seconds = IntervalSeconds(value);
+    if (!seconds) {
+        return {std::nullopt, true};
+    }
+    if (*seconds <= 0) {
+        return {};
+    }
+    return {std::max(*seconds, kShortestHangTime), false};
 }
 
 }  // namespace supervision

@@ -23,6 +23,21 @@ bool EqualsFalse(const configini::SettingValue& value);
 std::optional<std::int64_t> IntervalSeconds(const configini::SettingValue& value);
 
 inline constexpr std::int64_t kLongestInterval = 365LL * 24 * 60 * 60;
+
+// The shortest hang time: one check of a tool's windows can itself take five seconds.
+inline constexpr std::int64_t kShortestHangTime = 15;
+
+// How long a tool's windows may stay unresponsive before the tool is ended and started again.
+struct HangTime {
+    std::optional<std::int64_t> seconds;  // nothing: hung tools are left alone
+    bool not_a_number = false;            // the value is there but no number: warn once
+    bool operator==(const HangTime&) const = default;
+};
+
+// Missing, None, zero or less: off. A number under kShortestHangTime counts as that; a fraction
+// is rounded up; past a year is a year. Anything else (a text, a list, True or False, NaN) is
+// not a number: off, with a warning.
+HangTime JudgeHangTime(const configini::SettingValue& value);
 // The wait between passes when the interval cannot be read.
 inline constexpr std::int64_t kFallbackInterval = 60;
 
@@ -32,6 +47,7 @@ struct LoopSettings {
     // Nothing when keep-alive is on but the interval could not be read.
     std::optional<std::int64_t> interval;
     bool umod_workaround = false;
+    HangTime hang;
 };
 
 }  // namespace supervision

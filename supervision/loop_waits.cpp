@@ -21,6 +21,7 @@ TrayRequest WaitForPassRequest(SupervisorState& state, Platform& platform) {
         }
         // With keep-alive off a tool that ends is not started again.
         state.TakeToolExits();
+        state.TakeHangEnds();
     }
 }
 

@@ -18,6 +18,13 @@
 
 namespace supervision {
 
+// How a tool's top-level windows answered one check.
+enum class WindowsAnswer {
+    NoWindow,  // it has none: never hung
+    Answered,  // at least one answered
+    NoAnswer,  // it has some, and none answered
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -46,6 +53,16 @@ class Platform {
                            std::uint32_t /*pid*/) {
         return false;
     }
+
+    // --- the hang checks, on a thread of their own
+    // Sends each top-level window of process `pid` (hidden ones too) a message that any window
+    // whose thread takes messages answers at once, and waits for the answers (up to 5 s).
+    // Without a way to ask, every tool has no window and is never hung.
+    virtual WindowsAnswer CheckWindows(std::uint32_t /*pid*/) { return WindowsAnswer::NoWindow; }
+    // Ends process `pid`, the tool of `slot`, by force: that process alone, not others of its
+    // image name. Its end is ours, never reported as the end of a watched tool. False when the
+    // end could not be ordered (it had gone, or our rights do not reach it).
+    virtual bool EndHungProcess(Slot /*slot*/, std::uint32_t /*pid*/) { return false; }
 
     virtual bool IsDirectory(std::string_view path) = 0;
     virtual bool Exists(std::string_view path) = 0;

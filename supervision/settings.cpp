@@ -9,6 +9,7 @@ LoopSettings Settings::Loop() const {
     loop.keep_alive = !EqualsFalse(active);
     loop.interval = IntervalSeconds(interval);
     loop.umod_workaround = IsOn(umod_workaround);
+    loop.hang = JudgeHangTime(restart_hung_after);
     return loop;
 }
 
@@ -29,6 +30,8 @@ SettingsPtr ReadSettings(std::string_view config_name) {
     }
     settings->active = configini::value(config_name, "keepalive", "active");
     settings->interval = configini::value(config_name, "keepalive", "interval");
+    settings->restart_hung_after =
+        configini::value(config_name, "keepalive", "restart_hung_after");
     settings->umod_workaround =
         configini::value(config_name, "settings", "umod_cant_start_gwlauncher_workaround");
     settings->close_all_on_exit =

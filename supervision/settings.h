@@ -1,5 +1,5 @@
 #pragma once
-// The settings in force: the eight options of config.ini that the program reads, taken out of
+// The settings in force: the nine options of config.ini that the program reads, taken out of
 // the settings store in one go. The loop and the tray share one immutable value of it; a reload
 // from the tray builds a new one and replaces the old whole, so nobody ever sees half of each.
 
@@ -18,6 +18,7 @@ struct Settings {
     std::array<configini::SettingValue, kSlotCount> paths;
     configini::SettingValue active;                // [keepalive]
     configini::SettingValue interval;              // [keepalive]
+    configini::SettingValue restart_hung_after;    // [keepalive]
     configini::SettingValue umod_workaround;       // [settings]
     configini::SettingValue close_all_on_exit;     // [settings]
 
@@ -30,7 +31,7 @@ struct Settings {
 
 using SettingsPtr = std::shared_ptr<const Settings>;
 
-// Copies the eight options of the config loaded under `config_name`; a missing one is the empty
+// Copies the nine options of the config loaded under `config_name`; a missing one is the empty
 // value, as the store hands it out.
 SettingsPtr ReadSettings(std::string_view config_name);
 

@@ -103,14 +103,16 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     // listing is seen.
     if (platform.WatchTool(state, profile.slot, parts->image_name, started->pid)) {
         state.SetRunning(profile.slot, true);
+        state.SetWatchedProcess(profile.slot, started->pid);
     }
     return StartOutcome::Started;
 }
 
 void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
                     Platform& platform) {
-    platform.WatchTool(state, slot, name, pid);
+    const bool watched = platform.WatchTool(state, slot, name, pid);
     state.SetRunning(slot, true);
+    state.SetWatchedProcess(slot, watched ? std::optional<std::uint32_t>(pid) : std::nullopt);
     // Running after all (the player started it some other way): supervised again.
     state.SetDeclined(slot, false);
 }

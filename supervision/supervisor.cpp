@@ -221,6 +221,11 @@ std::string ProcessListNotice(const ToolProfile& profile, std::string_view failu
            std::string(failure) + ".\nExiting...";
 }
 
+std::string HangTimeWarningNotice() {
+    return "WARNING: Hang time in 'config.ini', 'keepalive', 'restart_hung_after' is not a "
+           "number.\nHung tools are not restarted.";
+}
+
 std::string IntervalWarningNotice() {
     return "WARNING: Keep-alive interval in 'config.ini', 'keepalive', 'interval' is missing or "
            "not a number.\nTools are checked every 60 seconds.";
@@ -231,6 +236,7 @@ CheckEnd Main::Check() {
     LoopSettings loop;
     std::uint64_t generation = 0;
     bool interval_warning_due = false;
+    bool hang_warning_due = false;
     // Takes the settings in force, at the start and after every reload. The interval warning is
     // told once the pass after them is complete, not before it: an open notice holds the loop,
     // and at logon nobody may be there to press OK while the tools wait to be started.
@@ -239,6 +245,7 @@ CheckEnd Main::Check() {
         settings = state_.CurrentSettings();
         loop = settings->Loop();
         interval_warning_due = loop.keep_alive && !loop.interval;
+        hang_warning_due = loop.keep_alive && loop.hang.not_a_number;
         if (!loop.interval) {
             loop.interval = kFallbackInterval;
         }
@@ -278,6 +285,10 @@ CheckEnd Main::Check() {
                 if (loop.keep_alive && interval_warning_due) {
                     platform_.ShowNotice(IntervalWarningNotice());
                     interval_warning_due = false;
+                }
+                if (hang_warning_due) {
+                    platform_.ShowNotice(HangTimeWarningNotice());
+                    hang_warning_due = false;
                 }
                 break;
         }
@@ -324,6 +335,11 @@ std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
             return PassKind::Forced;
         }
         if (state_.TakeResume()) {
+            return PassKind::KeepAlive;
+        }
+        // A hung tool was ended: its start is keep-alive's, and no early pass of its own.
+        if (const std::vector<std::uint32_t> hung = state_.TakeHangEnds(); !hung.empty()) {
+            ended.insert(ended.end(), hung.begin(), hung.end());
             return PassKind::KeepAlive;
         }
         if (TakeEarlyPass(platform_.MonotonicTime(), interval, early, ended)) {

@@ -35,6 +35,7 @@ inline constexpr int kToolAppearListings = 60;
 std::string UnableToStartInLoopNotice(const ToolProfile& profile);
 std::string ProcessListNotice(const ToolProfile& profile, std::string_view failure);
 std::string IntervalWarningNotice();
+std::string HangTimeWarningNotice();
 
 // Why a pass runs.
 enum class PassKind {

@@ -99,6 +99,7 @@ void SupervisorState::RequestPass() {
 
 void SupervisorState::RequestExit() {
     Wake([this] { EXITED.store(true); });
+    status_changed_.notify_all();
 }
 
 void SupervisorState::SetPaused(bool paused) {
@@ -163,13 +164,12 @@ void SupervisorState::ReportToolExit(ToolExit exit, TimeOfDay at) {
         ToolEndNews news = end_judge_.Judge(exit, mode, interval);
         events_.Add(at, news.event);
         if (news.balloon) {
-            if (balloons_.size() == kBalloonsKept) {
-                balloons_.erase(balloons_.begin());
-            }
-            balloons_.push_back(std::move(*news.balloon));
+            PushBalloon(std::move(*news.balloon));
         }
         exits_.push_back(exit);
         running_[static_cast<std::size_t>(exit.slot)] = false;
+        not_responding_[static_cast<std::size_t>(exit.slot)] = false;
+        watched_[static_cast<std::size_t>(exit.slot)].reset();
     }
     Wake([this] { exits_pending_.store(true); });
     StatusChanged();
@@ -183,6 +183,22 @@ void SupervisorState::RecordEvent(TimeOfDay at, std::string_view text) {
 std::vector<std::string> SupervisorState::RecentEvents(std::size_t count) const {
     std::lock_guard lock(mutex_);
     return events_.Last(count);
+}
+
+void SupervisorState::PushBalloon(Balloon balloon) {
+    if (balloons_.size() == kBalloonsKept) {
+        balloons_.erase(balloons_.begin());
+    }
+    balloons_.push_back(std::move(balloon));
+}
+
+void SupervisorState::ShowBalloon(Balloon balloon) {
+    {
+        std::lock_guard lock(mutex_);
+        PushBalloon(std::move(balloon));
+    }
+    // The tray takes balloons when it takes the status.
+    StatusChanged();
 }
 
 std::vector<Balloon> SupervisorState::TakeBalloons() {
@@ -200,12 +216,88 @@ void SupervisorState::SetRunning(Slot slot, bool running) {
     {
         std::lock_guard lock(mutex_);
         bool& current = running_[static_cast<std::size_t>(slot)];
+        if (!running) {
+            not_responding_[static_cast<std::size_t>(slot)] = false;
+            watched_[static_cast<std::size_t>(slot)].reset();
+        }
         if (current == running) {
             return;
         }
         current = running;
     }
     StatusChanged();
+}
+
+void SupervisorState::SetWatchedProcess(Slot slot, std::optional<std::uint32_t> pid) {
+    {
+        std::lock_guard lock(mutex_);
+        std::optional<std::uint32_t>& current = watched_[static_cast<std::size_t>(slot)];
+        if (current == pid) {
+            return;
+        }
+        current = pid;
+    }
+    // The hang checks wake for a tool that is watched now.
+    StatusChanged();
+}
+
+std::array<std::optional<std::uint32_t>, kSlotCount> SupervisorState::WatchedProcesses() const {
+    std::lock_guard lock(mutex_);
+    return watched_;
+}
+
+void SupervisorState::SetNotResponding(Slot slot, std::uint32_t pid, bool not_responding) {
+    {
+        std::lock_guard lock(mutex_);
+        if (watched_[static_cast<std::size_t>(slot)] != pid) {
+            return;
+        }
+        bool& current = not_responding_[static_cast<std::size_t>(slot)];
+        if (current == not_responding) {
+            return;
+        }
+        current = not_responding;
+    }
+    StatusChanged();
+}
+
+void SupervisorState::RequestHangPass(std::uint32_t pid) {
+    {
+        std::lock_guard lock(mutex_);
+        hang_ends_.push_back(pid);
+        const std::size_t index = [&] {
+            for (std::size_t i = 0; i < kSlotCount; ++i) {
+                if (watched_[i] == pid) {
+                    return i;
+                }
+            }
+            return kSlotCount;
+        }();
+        if (index < kSlotCount) {
+            watched_[index].reset();
+            running_[index] = false;
+            not_responding_[index] = false;
+        }
+    }
+    Wake([this] { hang_pending_.store(true); });
+    StatusChanged();
+}
+
+std::vector<std::uint32_t> SupervisorState::TakeHangEnds() {
+    std::lock_guard lock(mutex_);
+    hang_pending_.store(false);
+    return std::exchange(hang_ends_, {});
+}
+
+void SupervisorState::WaitForStatusChange(std::uint64_t seen,
+                                          std::optional<std::chrono::milliseconds> length) {
+    std::unique_lock lock(wake_mutex_);
+    auto changed = [this, seen] { return EXITED.load() || status_generation_.load() != seen; };
+    if (!length) {
+        status_changed_.wait(lock, changed);
+        return;
+    }
+    status_changed_.wait_for(lock, *length, changed);
 }
 
 void SupervisorState::SetDeclined(Slot slot, bool declined) {
@@ -255,6 +347,7 @@ StatusView SupervisorState::Status() {
     view.running = running_;
     view.restarts = restarts_;
     view.declined = declined_;
+    view.not_responding = not_responding_;
     view.paused = PAUSED.load();
     return view;
 }
@@ -265,7 +358,12 @@ void SupervisorState::SetStatusListener(std::function<void()> listener) {
 }
 
 void SupervisorState::StatusChanged() {
-    status_generation_.fetch_add(1);
+    {
+        // Under the wake lock, so that a waiter cannot miss it between its look and its sleep.
+        std::lock_guard lock(wake_mutex_);
+        status_generation_.fetch_add(1);
+    }
+    status_changed_.notify_all();
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);
@@ -284,7 +382,8 @@ bool SupervisorState::Requested(WakeOn wake_on) const {
         case WakeOn::Exit:
             return false;
         case WakeOn::ExitOrPass:
-            return FORCE.load() || RESUME.load() || exits_pending_.load();
+            return FORCE.load() || RESUME.load() || exits_pending_.load() ||
+                   hang_pending_.load();
         case WakeOn::ExitOrFree:
             return !StartsHeld();
     }

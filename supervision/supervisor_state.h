@@ -42,6 +42,8 @@ struct StatusView {
     std::array<int, kSlotCount> restarts{};
     // Waiting for the player after a declined request for administrator rights.
     std::array<bool, kSlotCount> declined{};
+    // Running, but its windows did not answer the last check.
+    std::array<bool, kSlotCount> not_responding{};
     bool paused = false;
     // Counts the changes: two views with the same generation show the same status.
     std::uint64_t generation = 0;
@@ -108,6 +110,8 @@ class SupervisorState {
     void RecordEvent(TimeOfDay at, std::string_view text);
     // The newest `count` events, oldest first, each "HH:MM:SS text".
     std::vector<std::string> RecentEvents(std::size_t count) const;
+    // Adds a balloon for the tray to show.
+    void ShowBalloon(Balloon balloon);
     // The balloons not shown yet, oldest first; the tray takes them as it takes the status. A
     // tray that cannot show them lets them go: the events hold the same news.
     std::vector<Balloon> TakeBalloons();
@@ -115,6 +119,26 @@ class SupervisorState {
     // --- what the tray shows
     void SetRunning(Slot slot, bool running);
     void CountRestart(Slot slot);
+
+    // --- the process the exit watch holds for each tool, for the hang checks
+    void SetWatchedProcess(Slot slot, std::optional<std::uint32_t> pid);
+    std::array<std::optional<std::uint32_t>, kSlotCount> WatchedProcesses() const;
+
+    // --- tools whose windows stopped answering
+    // Only while `pid` is still the tool's watched process: an end seen meanwhile has the last
+    // word.
+    void SetNotResponding(Slot slot, std::uint32_t pid, bool not_responding);
+    // A hung tool's process was ended: the loop runs a pass at once, which starts it again
+    // (a keep-alive restart), and counts `pid` as gone even while a listing still shows it.
+    void RequestHangPass(std::uint32_t pid);
+    // The processes ended as hung since the last call; empty: no pass asked for.
+    std::vector<std::uint32_t> TakeHangEnds();
+
+    // Waits until the status changes from generation `seen`, the user quits, or `length` has
+    // passed (nothing: without end). For the hang checks' thread, which sleeps while it has
+    // nothing to check.
+    void WaitForStatusChange(std::uint64_t seen, std::optional<std::chrono::milliseconds> length);
+    std::uint64_t StatusGeneration() const { return status_generation_.load(); }
 
     // --- tools that need administrator rights the player declined to give
     // Keep-alive starts such a tool no more (no prompt, no notice) until the player asks for
@@ -148,6 +172,8 @@ class SupervisorState {
     template <typename Change>
     void Wake(Change&& change);
     void StatusChanged();
+    // With the lock held.
+    void PushBalloon(Balloon balloon);
     void AwaitNoLoopStart();
 
     // Only for waking the wait: the requests take it briefly so that a request cannot slip in
@@ -158,6 +184,8 @@ class SupervisorState {
     std::atomic<int> loop_starts_{0};
     std::condition_variable starts_done_;
     std::atomic<bool> exits_pending_{false};
+    std::atomic<bool> hang_pending_{false};
+    std::condition_variable status_changed_;
     std::atomic<std::uint64_t> settings_generation_{0};
     std::atomic<std::uint64_t> status_generation_{0};
 
@@ -170,6 +198,9 @@ class SupervisorState {
     std::array<bool, kSlotCount> running_{};
     std::array<int, kSlotCount> restarts_{};
     std::array<bool, kSlotCount> declined_{};
+    std::array<bool, kSlotCount> not_responding_{};
+    std::array<std::optional<std::uint32_t>, kSlotCount> watched_{};
+    std::vector<std::uint32_t> hang_ends_;
     std::function<void()> status_listener_;
     EventLog events_;
     ToolEndJudge end_judge_;

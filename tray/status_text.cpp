@@ -22,9 +22,13 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
             text += ": off";
             continue;
         }
-        text += status.declined[i] ? ": needs administrator rights"
-                : status.running[i] ? ": running"
-                                    : ": not running";
+        if (status.declined[i]) {
+            text += ": needs administrator rights";
+        } else if (!status.running[i]) {
+            text += ": not running";
+        } else {
+            text += status.not_responding[i] ? ": not responding" : ": running";
+        }
         if (with_restarts && status.restarts[i] > 0) {
             text += ", restarted " + std::to_string(status.restarts[i]) +
                     (status.restarts[i] == 1 ? " time" : " times");

@@ -134,6 +134,46 @@ bool FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::S
     return true;
 }
 
+void FakePlatform::SetWindows(std::string image_name, supervision::WindowsAnswer answer) {
+    std::lock_guard lock(mutex_);
+    windows_[std::move(image_name)] = answer;
+}
+
+std::vector<std::uint32_t> FakePlatform::HungEnds() const {
+    std::lock_guard lock(mutex_);
+    return hung_ends_;
+}
+
+supervision::WindowsAnswer FakePlatform::CheckWindows(std::uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    Log("check " + std::to_string(pid));
+    for (const Process& process : processes_) {
+        if (process.pid == pid) {
+            const auto windows = windows_.find(process.image_name);
+            return windows == windows_.end() ? supervision::WindowsAnswer::NoWindow
+                                             : windows->second;
+        }
+    }
+    return supervision::WindowsAnswer::NoWindow;
+}
+
+bool FakePlatform::EndHungProcess(supervision::Slot slot, std::uint32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto process = std::find_if(processes_.begin(), processes_.end(),
+                                      [pid](const Process& p) { return p.pid == pid; });
+    if (process == processes_.end()) {
+        return false;
+    }
+    Log("end " + std::to_string(pid));
+    hung_ends_.push_back(pid);
+    // As the real platform: the watch goes before the end, which is ours.
+    if (const auto watch = watches_.find(slot); watch != watches_.end() && watch->second.pid == pid) {
+        watches_.erase(watch);
+    }
+    processes_.erase(process);
+    return true;
+}
+
 void FakePlatform::FailOpen(std::string message) {
     std::lock_guard lock(mutex_);
     open_failure_ = std::move(message);

@@ -72,6 +72,12 @@ class FakePlatform final : public supervision::Platform {
     // The local time of day at virtual second 0: 09:00:00.
     static constexpr std::int64_t kClockStart = 9 * 3600;
 
+    // How the windows of the processes of this image name answer a hang check from now on
+    // (without a call: they have none).
+    void SetWindows(std::string image_name, supervision::WindowsAnswer answer);
+    // The processes that were asked (timeline: "check <pid>") and ended as hung ("end <pid>").
+    std::vector<std::uint32_t> HungEnds() const;
+
     // The next opening of a file fails with `message`.
     void FailOpen(std::string message);
     // Changes of the Startup folder's shortcut fail with the notice `message`.
@@ -110,6 +116,8 @@ class FakePlatform final : public supervision::Platform {
     std::optional<std::string> SetStartWithWindows(bool on) override;
     bool WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                    std::string_view name, std::uint32_t pid) override;
+    supervision::WindowsAnswer CheckWindows(std::uint32_t pid) override;
+    bool EndHungProcess(supervision::Slot slot, std::uint32_t pid) override;
 
   private:
     struct Process {
@@ -158,6 +166,8 @@ class FakePlatform final : public supervision::Platform {
     std::set<std::string, std::less<>> programs_;
     std::optional<std::string> start_failure_;
     std::map<std::string, Consent, std::less<>> elevated_;
+    std::map<std::string, supervision::WindowsAnswer, std::less<>> windows_;
+    std::vector<std::uint32_t> hung_ends_;
     bool started_programs_appear_ = true;
 
     std::optional<std::string> open_failure_;

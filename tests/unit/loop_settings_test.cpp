@@ -90,5 +90,34 @@ TEST(LoopSettings, IntervalIsRoundedUpToWholeSecondsAndOnlyNumbersCount) {
     }
 }
 
+TEST(LoopSettings, TheHangTimeIsOffUnlessANumberAboveZeroAndNeverShorterThanFifteenSeconds) {
+    struct Case {
+        const char* written;
+        SettingValue value;
+        HangTime judged;
+    };
+    const Case cases[] = {
+        {"missing or None", SettingValue{}, {}},
+        {"0", 0, {}},
+        {"-5", -5, {}},
+        {"-0.5", -0.5, {}},
+        {"10", 10, {15, false}},
+        {"0.5", 0.5, {15, false}},
+        {"15", 15, {15, false}},
+        {"60", 60, {60, false}},
+        {"20.5", 20.5, {21, false}},
+        {"10**30", configini::BigInt{false, {0, 0, 1}}, {kLongestInterval, false}},
+        {"'60'", std::string("60"), {std::nullopt, true}},
+        {"[60]", List{SettingValue(60)}, {std::nullopt, true}},
+        {"True", true, {std::nullopt, true}},
+        {"False", false, {std::nullopt, true}},
+        {"nan", kNaN, {std::nullopt, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(JudgeHangTime(c.value), c.judged);
+    }
+}
+
 }  // namespace
 }  // namespace supervision

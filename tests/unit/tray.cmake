@@ -2,6 +2,7 @@
 if(TARGET tray)
     add_executable(tray_test
         ${CMAKE_CURRENT_LIST_DIR}/elevation_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/hang_watch_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recent_events_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/status_feed_test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/status_text_test.cpp

@@ -1,0 +1,142 @@
+#include "supervision/hang_watch.h"
+
+#include <string>
+#include <system_error>
+
+#include "supervision/events.h"
+#include "supervision/exit_words.h"
+#include "supervision/settings.h"
+#include "supervision/tool_profile.h"
+
+namespace supervision {
+namespace {
+
+// The hang time in force, when checks are due: set, keep-alive on and not paused.
+std::optional<std::chrono::seconds> HangTimeInForce(SupervisorState& state) {
+    if (state.Paused()) {
+        return std::nullopt;
+    }
+    const LoopSettings loop = state.CurrentSettings()->Loop();
+    if (!loop.keep_alive || !loop.hang.seconds) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(*loop.hang.seconds);
+}
+
+bool AnyWatched(const SupervisorState& state) {
+    for (const std::optional<std::uint32_t>& pid : state.WatchedProcesses()) {
+        if (pid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HangWatch::Start() {
+    if (thread_.joinable()) {
+        return true;
+    }
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void HangWatch::Stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    // Only once the loop has ended: the program is on its way out either way.
+    state_.RequestExit();
+    thread_.join();
+}
+
+bool HangWatch::Due() {
+    return HangTimeInForce(state_).has_value();
+}
+
+void HangWatch::Forget() {
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (judged_[i].silent_since) {
+            state_.SetNotResponding(static_cast<Slot>(i), judged_[i].pid, false);
+        }
+        judged_[i] = {};
+    }
+}
+
+void HangWatch::CheckRound() {
+    const std::array<std::optional<std::uint32_t>, kSlotCount> watched = state_.WatchedProcesses();
+    for (std::size_t i = 0; i < kSlotCount; ++i) {
+        const std::optional<std::chrono::seconds> hang_time = HangTimeInForce(state_);
+        if (!hang_time) {
+            // Paused, switched off or reloaded without it meanwhile: a frozen tool reads running.
+            Forget();
+            return;
+        }
+        const Slot slot = static_cast<Slot>(i);
+        Judged& judged = judged_[i];
+        if (!watched[i]) {
+            judged = {};
+            continue;
+        }
+        if (judged.pid != *watched[i]) {
+            judged = {*watched[i], std::nullopt};
+        }
+        const std::chrono::milliseconds began = platform_.MonotonicTime();
+        if (platform_.CheckWindows(judged.pid) != WindowsAnswer::NoAnswer) {
+            judged.silent_since.reset();
+            state_.SetNotResponding(slot, judged.pid, false);
+            continue;
+        }
+        if (!judged.silent_since) {
+            judged.silent_since = began;
+        }
+        state_.SetNotResponding(slot, judged.pid, true);
+        const std::chrono::milliseconds silent = platform_.MonotonicTime() - *judged.silent_since;
+        if (silent < *hang_time || !Due()) {
+            continue;
+        }
+        if (!platform_.EndHungProcess(slot, judged.pid)) {
+            // Gone meanwhile, or out of our reach: looked at again next round.
+            continue;
+        }
+        const std::string tool(ToolName(slot));
+        const std::string duration = DurationText(silent);
+        // Told before the pass that starts it again.
+        RecordEvent(state_, platform_,
+                    tool + " stopped responding for " + duration + " and was ended.");
+        state_.ShowBalloon({tool + " stopped responding",
+                            "It did not respond for " + duration +
+                                ". Tarrowind ended it and started it again."});
+        state_.RequestHangPass(judged.pid);
+        judged = {};
+    }
+}
+
+void HangWatch::Run() {
+    for (;;) {
+        if (state_.EXITED.load()) {
+            return;
+        }
+        const std::uint64_t seen = state_.StatusGeneration();
+        if (!Due() || !AnyWatched(state_)) {
+            Forget();
+            // Asleep until a tool is watched, the settings change or keep-alive resumes.
+            state_.WaitForStatusChange(seen, std::nullopt);
+            continue;
+        }
+        const auto next_round = std::chrono::steady_clock::now() + kHangCheckEvery;
+        CheckRound();
+        const auto left = next_round - std::chrono::steady_clock::now();
+        if (left > std::chrono::steady_clock::duration::zero()) {
+            state_.WaitForRequest(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                                  WakeOn::Exit);
+        }
+    }
+}
+
+}  // namespace supervision
