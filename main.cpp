@@ -14,6 +14,7 @@
 #include "notice.h"
 #include "single_instance_win32.h"
 #include "startup.h"
+#include "supervision/hang_watch.h"
 #include "supervision/platform_win32.h"
 #include "supervision/supervisor.h"
 #include "supervision/supervisor_state.h"
@@ -85,12 +86,18 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
         start_tray();
     }
 
+    // The hang checks, on a thread of their own; asleep unless config.ini sets a hang time. A
+    // program that cannot start the thread still supervises, without them.
+    supervision::HangWatch hang_watch(state, platform);
+    hang_watch.Start();
+
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while
     //    waiting for a tool). Either way the program ends after it. In the second case the
     //    loop shows one last notice first; the mark is given up before it, so that a corrected
     //    copy started while it is open runs.
     supervision::Main(state, platform, [&single_instance] { single_instance->Release(); }).Check();
+    hang_watch.Stop();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
     //    Only once the start is over: before that, the tray has no window to be told to stop.

@@ -134,6 +134,35 @@ void ExitWatcher::ForgetName(std::string_view name) {
     SetEvent(changed_);
 }
 
+bool ExitWatcher::EndWatched(std::size_t key, std::uint32_t pid) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    {
+        std::lock_guard lock(mutex_);
+        const auto entry = entries_.find(key);
+        if (entry == entries_.end() || entry->second.pid != pid ||
+            !GetProcessTimes(entry->second.handle, &created, &exited, &kernel, &user)) {
+            return false;
+        }
+        Retire(entry);
+    }
+    SetEvent(changed_);
+    // Our watch may not carry the right to end it: a handle that does, for the same process.
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        return false;
+    }
+    FILETIME again{};
+    bool ended = false;
+    if (GetProcessTimes(process, &again, &exited, &kernel, &user) &&
+        Ticks(again) == Ticks(created)) {
+        // The code taskkill /F leaves, as for the program's other ends.
+        ended = TerminateProcess(process, 1) != FALSE;
+    }
+    CloseHandle(process);
+    return ended;
+}
+
 std::size_t ExitWatcher::Count() const {
     std::lock_guard lock(mutex_);
     return entries_.size();

@@ -38,6 +38,11 @@ class ExitWatcher {
     // this returns, none of them is reported. For the ends that the program itself orders.
     void ForgetName(std::string_view name);
 
+    // Ends the process that `key`'s watch holds, when it is still process `pid`: that very
+    // process (its creation time checked), by force. Its watch is dropped first, so its end is
+    // never reported. False when it could not be ended.
+    bool EndWatched(std::size_t key, std::uint32_t pid);
+
     // The watches held now, for the tests.
     std::size_t Count() const;
 

@@ -59,6 +59,13 @@ struct StartAttempt {
 StartResult StartWithConsent(const std::function<StartAttempt()>& create,
                              const std::function<StartAttempt()>& consent);
 
+// How a process's top-level windows answered one check.
+enum class WindowsAnswer {
+    NoWindow,  // it has none: never hung
+    Answered,  // at least one answered
+    NoAnswer,  // it has some, and none answered
+};
+
 // One step of walking the process list: a process, the end of the list, or a failure.
 struct ListedProcess {
     std::string image_name;

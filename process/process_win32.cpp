@@ -6,8 +6,10 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/wide_text_win32.h"
 
@@ -192,6 +194,39 @@ StartResult StartProgram(std::string_view folder, std::string_view name) {
     const std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
     return StartWithConsent([&] { return CreateToolProcess(application, working_folder); },
                             [&] { return ShellStartToolProcess(application, working_folder); });
+}
+
+WindowsAnswer CheckWindows(std::uint32_t pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<std::pair<DWORD, HWND>> windows;  // one per thread
+    } search{static_cast<DWORD>(pid), {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            const DWORD thread = GetWindowThreadProcessId(window, &owner);
+            if (owner == s->pid &&
+                std::none_of(s->windows.begin(), s->windows.end(),
+                             [thread](const auto& known) { return known.first == thread; })) {
+                s->windows.emplace_back(thread, window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.windows.empty()) {
+        return WindowsAnswer::NoWindow;
+    }
+    // A thread that takes messages answers WM_NULL at once; one that does not is waited for
+    // 5 s, and, once Windows counts it hung, not at all.
+    for (const auto& [thread, window] : search.windows) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000,
+                                &result) != 0) {
+            return WindowsAnswer::Answered;
+        }
+    }
+    return WindowsAnswer::NoAnswer;
 }
 
 void SilentKillProcess(std::string_view exe) {

@@ -18,12 +18,7 @@
 
 namespace supervision {
 
-// How a tool's top-level windows answered one check.
-enum class WindowsAnswer {
-    NoWindow,  // it has none: never hung
-    Answered,  // at least one answered
-    NoAnswer,  // it has some, and none answered
-};
+using process::WindowsAnswer;
 
 class Platform {
   public:

@@ -68,6 +68,14 @@ void Win32Platform::SilentKillProcess(std::string_view exe) {
     process::SilentKillProcess(exe);
 }
 
+WindowsAnswer Win32Platform::CheckWindows(std::uint32_t pid) {
+    return process::CheckWindows(pid);
+}
+
+bool Win32Platform::EndHungProcess(Slot slot, std::uint32_t pid) {
+    return watcher_.EndWatched(static_cast<std::size_t>(slot), pid);
+}
+
 bool Win32Platform::IsDirectory(std::string_view path) {
     if (path.empty()) {
         return false;
