@@ -1,23 +1,42 @@
 // Stands in for one of the supervised tools: notes its start in the journal, then stays alive
 // with no window until it is ended by force, the way taskkill /F ends the real tools.
 //
-// A tool that ends by itself: a file "<exe name without .exe>.lifetime" beside the program
-// (GWToolbox.lifetime for GWToolbox.exe), holding a whole number of seconds, makes it end on
-// its own that long after its journal line, with exit code 0. The program is started without
-// arguments, as the real tools are, so the file is how a test sets this per copy.
+// The program is started without arguments, as the real tools are, so files beside it named
+// after its exe set how one copy behaves (GWToolbox.lifetime for GWToolbox.exe, and so on):
+//
+//   <name>.lifetime  a whole number of seconds: the copy ends on its own that long after its
+//                    journal line, with exit code 0.
+//   <name>.exitcode  a number, decimal ("3") or hex with 0x ("0xC0000005"), at most 32 bits:
+//                    the copy ends with that exit code after its lifetime, or at once after its
+//                    journal line without a .lifetime file (or with 0 in it). It ends through
+//                    TerminateProcess on itself: the code becomes the process's exit code as a
+//                    crash's NTSTATUS does, with no crash dialog or debugger in the way. A file
+//                    that holds anything else is ignored.
+//
+// Without either file the copy lives until it is ended. Both files are read before the journal
+// line is written: once a copy's line is in the journal, a test may change or remove them for
+// the copies that come after it.
 
 #include <windows.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "journal_win32.h"
 
 namespace {
 
-// The seconds named in the copy's .lifetime file, or 0 (live until ended) without one.
-DWORD LifetimeSeconds() {
+// The text of the file beside this program that has its name with `extension` in place of
+// ".exe" (at most a few bytes are read), or nothing when there is no such file.
+std::optional<std::string> SiblingFile(const wchar_t* extension) {
     wchar_t path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
     if (length == 0 || length >= MAX_PATH * 4 - 16) {
-        return 0;
+        return std::nullopt;
     }
     wchar_t* dot = nullptr;
     for (wchar_t* at = path; at < path + length; ++at) {
@@ -27,32 +46,65 @@ DWORD LifetimeSeconds() {
             dot = at;
         }
     }
-    lstrcpyW(dot != nullptr ? dot : path + length, L".lifetime");
+    lstrcpyW(dot != nullptr ? dot : path + length, extension);
     const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return 0;
+        return std::nullopt;
     }
-    char text[32] = {};
+    char text[32];
     DWORD read = 0;
-    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    const BOOL ok = ReadFile(file, text, sizeof text, &read, nullptr);
     CloseHandle(file);
+    return std::string(text, ok ? read : 0);
+}
+
+// The seconds named in the copy's .lifetime file, or 0 (live until ended) without one.
+DWORD LifetimeSeconds() {
+    const std::string text = SiblingFile(L".lifetime").value_or("");
     DWORD seconds = 0;
-    for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9' && seconds < 100000; ++i) {
+    for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && seconds < 100000;
+         ++i) {
         seconds = seconds * 10 + static_cast<DWORD>(text[i] - '0');
     }
     return seconds;
 }
 
+// The code in the copy's .exitcode file: blanks and line breaks around it are allowed, anything
+// else that is not a number of at most 32 bits counts as no file.
+std::optional<UINT> ExitCode() {
+    const std::string file = SiblingFile(L".exitcode").value_or("");
+    std::string_view text = file;
+    constexpr std::string_view kBlanks = " \t\r\n";
+    text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));
+    text.remove_suffix(text.size() - (text.find_last_not_of(kBlanks) + 1));
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    std::uint32_t code = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return static_cast<UINT>(code);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const DWORD seconds = LifetimeSeconds();
+    const std::optional<UINT> exit_code = ExitCode();
     standin::WriteJournalLine();
-    if (const DWORD seconds = LifetimeSeconds(); seconds > 0) {
-        Sleep(seconds * 1000);
-        return 0;
+    if (seconds == 0 && !exit_code) {
+        for (;;) {
+            Sleep(INFINITE);
+        }
     }
-    for (;;) {
-        Sleep(INFINITE);
+    Sleep(seconds * 1000);
+    if (exit_code) {
+        TerminateProcess(GetCurrentProcess(), *exit_code);
     }
+    return 0;
 }
