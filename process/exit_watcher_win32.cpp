@@ -51,6 +51,9 @@ std::uint32_t ExitCode(HANDLE process) {
     return code;
 }
 
+// How long EndWatched waits for a process it ended to be gone.
+constexpr DWORD kEndSettleMilliseconds = 5000;
+
 }  // namespace
 
 ExitWatcher::ExitWatcher() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
@@ -98,7 +101,10 @@ bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pi
         return false;
     }
     std::lock_guard lock(mutex_);
-    if (stopping_) {
+    // A process that has ended already is not watched: a listing taken just before its end
+    // still names it, and watching it would report that end a second time. Looked at under
+    // the lock, which EndWatched holds until the process it ends is gone.
+    if (stopping_ || WaitForSingleObject(process, 0) != WAIT_TIMEOUT) {
         CloseHandle(process);
         return false;
     }
@@ -135,20 +141,20 @@ void ExitWatcher::ForgetName(std::string_view name) {
 }
 
 bool ExitWatcher::EndWatched(std::size_t key, std::uint32_t pid) {
+    // Held until the process is gone: a Watch of it meanwhile (from a listing taken before the
+    // end) must find it ended, or its end would be reported as the tool's own.
+    std::lock_guard lock(mutex_);
     FILETIME created{}, exited{}, kernel{}, user{};
-    {
-        std::lock_guard lock(mutex_);
-        const auto entry = entries_.find(key);
-        if (entry == entries_.end() || entry->second.pid != pid ||
-            !GetProcessTimes(entry->second.handle, &created, &exited, &kernel, &user)) {
-            return false;
-        }
-        Retire(entry);
+    const auto entry = entries_.find(key);
+    if (entry == entries_.end() || entry->second.pid != pid ||
+        !GetProcessTimes(entry->second.handle, &created, &exited, &kernel, &user)) {
+        return false;
     }
+    Retire(entry);
     SetEvent(changed_);
     // Our watch may not carry the right to end it: a handle that does, for the same process.
-    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                 static_cast<DWORD>(pid));
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                 FALSE, static_cast<DWORD>(pid));
     if (process == nullptr) {
         return false;
     }
@@ -156,8 +162,12 @@ bool ExitWatcher::EndWatched(std::size_t key, std::uint32_t pid) {
     bool ended = false;
     if (GetProcessTimes(process, &again, &exited, &kernel, &user) &&
         Ticks(again) == Ticks(created)) {
-        // The code taskkill /F leaves, as for the program's other ends.
+        // The code taskkill /F leaves, as for the program's other ends. The end is under way
+        // when the call returns; a moment later the process is gone.
         ended = TerminateProcess(process, 1) != FALSE;
+        if (ended) {
+            WaitForSingleObject(process, kEndSettleMilliseconds);
+        }
     }
     CloseHandle(process);
     return ended;

@@ -111,6 +111,10 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
 void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
                     Platform& platform) {
     const bool watched = platform.WatchTool(state, slot, name, pid);
+    // A listing taken just before the tool's end still names it: the end has the last word.
+    if (!watched && state.LastEnded(slot) == pid) {
+        return;
+    }
     state.SetRunning(slot, true);
     state.SetWatchedProcess(slot, watched ? std::optional<std::uint32_t>(pid) : std::nullopt);
     // Running after all (the player started it some other way): supervised again.

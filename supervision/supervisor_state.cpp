@@ -170,6 +170,7 @@ void SupervisorState::ReportToolExit(ToolExit exit, TimeOfDay at) {
         running_[static_cast<std::size_t>(exit.slot)] = false;
         not_responding_[static_cast<std::size_t>(exit.slot)] = false;
         watched_[static_cast<std::size_t>(exit.slot)].reset();
+        last_ended_[static_cast<std::size_t>(exit.slot)] = exit.pid;
     }
     Wake([this] { exits_pending_.store(true); });
     StatusChanged();
@@ -241,6 +242,11 @@ void SupervisorState::SetWatchedProcess(Slot slot, std::optional<std::uint32_t> 
     StatusChanged();
 }
 
+std::optional<std::uint32_t> SupervisorState::LastEnded(Slot slot) const {
+    std::lock_guard lock(mutex_);
+    return last_ended_[static_cast<std::size_t>(slot)];
+}
+
 std::array<std::optional<std::uint32_t>, kSlotCount> SupervisorState::WatchedProcesses() const {
     std::lock_guard lock(mutex_);
     return watched_;
@@ -274,6 +280,7 @@ void SupervisorState::RequestHangPass(std::uint32_t pid) {
             return kSlotCount;
         }();
         if (index < kSlotCount) {
+            last_ended_[index] = pid;
             watched_[index].reset();
             running_[index] = false;
             not_responding_[index] = false;

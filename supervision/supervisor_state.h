@@ -122,6 +122,8 @@ class SupervisorState {
 
     // --- the process the exit watch holds for each tool, for the hang checks
     void SetWatchedProcess(Slot slot, std::optional<std::uint32_t> pid);
+    // The tool's process whose end was seen last (reported, or ended as hung).
+    std::optional<std::uint32_t> LastEnded(Slot slot) const;
     std::array<std::optional<std::uint32_t>, kSlotCount> WatchedProcesses() const;
 
     // --- tools whose windows stopped answering
@@ -200,6 +202,7 @@ class SupervisorState {
     std::array<bool, kSlotCount> declined_{};
     std::array<bool, kSlotCount> not_responding_{};
     std::array<std::optional<std::uint32_t>, kSlotCount> watched_{};
+    std::array<std::optional<std::uint32_t>, kSlotCount> last_ended_{};
     std::vector<std::uint32_t> hang_ends_;
     std::function<void()> status_listener_;
     EventLog events_;

@@ -592,11 +592,13 @@ TEST_F(RecentEvents, PauseAndResumeAreListedEachTimeAndOnlyTheNewestTwentyShow) 
 }
 
 // A tool that ends while keep-alive is paused is listed as ended, and the resume starts it
-// again, with keep-alive on and off alike: either way the pass after the resume is not a first
-// one.
+// again, with keep-alive on and off alike. With keep-alive on that start is keep-alive's (the
+// status counts it as a restart); with keep-alive off nothing counts it so, and the line does
+// not claim keep-alive did it: a plain start.
 struct ResumeCase {
     const char* name;
     const char* active;
+    const char* start;
 };
 
 void PrintTo(const ResumeCase& c, std::ostream* out) {
@@ -605,7 +607,7 @@ void PrintTo(const ResumeCase& c, std::ostream* out) {
 
 class Resume : public RecentEvents, public ::testing::WithParamInterface<ResumeCase> {};
 
-TEST_P(Resume, AToolEndedWhilePausedIsListedAndTheResumeStartsItAgainByKeepAlive) {
+TEST_P(Resume, AToolEndedWhilePausedIsListedAndTheResumeStartsItAgain) {
     StartAllFour(3600, GetParam().active);
     e2e_tray::PostCommand(tray_, kPause);
     EventsOnce([](const EventList& l) {
@@ -623,13 +625,15 @@ TEST_P(Resume, AToolEndedWhilePausedIsListedAndTheResumeStartsItAgainByKeepAlive
     ASSERT_TRUE(WaitForJournalLines(5));
 
     ExpectFirstPassThen({"Keep-alive paused.", ended.events.back(), "Keep-alive resumed.",
-                         "GWToolbox started again by keep-alive."});
+                         GetParam().start});
 
     QuitAndWait();
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepAlive, Resume,
-                         ::testing::Values(ResumeCase{"on", "True"}, ResumeCase{"off", "False"}),
+                         ::testing::Values(
+                             ResumeCase{"on", "True", "GWToolbox started again by keep-alive."},
+                             ResumeCase{"off", "False", "GWToolbox started."}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

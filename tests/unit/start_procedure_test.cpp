@@ -484,6 +484,28 @@ TEST(StartProcedure, LoopAndTrayMayRunItSideBySide) {
     EXPECT_FALSE(platform.Starts().empty());
 }
 
+// A listing taken just before a tool's end still names its process: taken after the end was
+// seen, it must neither show the tool running nor watch the ended process again. Another
+// process of the tool, or the same id once it runs again, counts as ever.
+TEST(TakeListedTool, AProcessWhoseEndWasSeenIsNotTakenFromAStaleListing) {
+    FakePlatform platform;
+    SupervisorState state;
+    platform.AddProcess("uMod.exe", 7);
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
+    ASSERT_TRUE(state.Status().running[3]);
+
+    platform.EndProcess("uMod.exe", 0xC0000005);
+    ASSERT_FALSE(state.Status().running[3]);
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
+    EXPECT_FALSE(state.Status().running[3]) << "the stale listing has no say";
+    EXPECT_EQ(platform.Watched(Slot::UMOD_EXE), std::nullopt);
+    EXPECT_EQ(state.RecentEvents(10).size(), 1u) << "the end is told once";
+
+    platform.AddProcess("uMod.exe", 7);
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
+    EXPECT_TRUE(state.Status().running[3]) << "a new process with the id runs";
+}
+
 TEST(ToolProfiles, KeepSupervisionOrderAndTheirNames) {
     const char* procedures[] = {"RunGuildWarsLauncher", "RunGWToolBox", "RunOpenTexMod", "RunUmod"};
     const char* keys[] = {"gwlauncher", "gwtoolbox", "opentexmod", "umod"};
