@@ -1,5 +1,6 @@
 // Stands in for one of the supervised tools: notes its start in the journal, then stays alive
-// with no window until it is ended by force, the way taskkill /F ends the real tools.
+// (with no window, unless told otherwise) until it is ended by force, the way taskkill /F ends
+// the real tools.
 //
 // The program is started without arguments, as the real tools are, so files beside it named
 // after its exe set how one copy behaves (GWToolbox.lifetime for GWToolbox.exe, and so on):
@@ -12,6 +13,11 @@
 //                    TerminateProcess on itself: the code becomes the process's exit code as a
 //                    crash's NTSTATUS does, with no crash dialog or debugger in the way. A file
 //                    that holds anything else is ignored.
+//   <name>.hang      a whole number of seconds: the copy has a top-level window (never shown,
+//                    as a tool minimised to the tray keeps its own) and takes its messages;
+//                    that long after its journal line its thread stops taking them for good,
+//                    as a frozen tool's does. 0: it never stops. The copy then lives until it
+//                    is ended; .lifetime and .exitcode do not apply.
 //
 // Without either file the copy lives until it is ended. Both files are read before the journal
 // line is written: once a copy's line is in the journal, a test may change or remove them for
@@ -59,15 +65,51 @@ std::optional<std::string> SiblingFile(const wchar_t* extension) {
     return std::string(text, ok ? read : 0);
 }
 
-// The seconds named in the copy's .lifetime file, or 0 (live until ended) without one.
-DWORD LifetimeSeconds() {
-    const std::string text = SiblingFile(L".lifetime").value_or("");
+// The whole seconds at the start of `text`; 0 when it does not begin with a digit.
+DWORD SecondsIn(const std::string& text) {
     DWORD seconds = 0;
     for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && seconds < 100000;
          ++i) {
         seconds = seconds * 10 + static_cast<DWORD>(text[i] - '0');
     }
     return seconds;
+}
+
+// The seconds named in the copy's .lifetime file, or 0 (live until ended) without one.
+DWORD LifetimeSeconds() {
+    return SecondsIn(SiblingFile(L".lifetime").value_or(""));
+}
+
+// Takes the messages of a window of its own until `freeze_after` seconds have passed (0:
+// forever), then stops taking them and never ends by itself.
+[[noreturn]] void RunWindowThenFreeze(DWORD freeze_after) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"StandInToolWindow";
+    RegisterClassW(&window_class);
+    CreateWindowExW(0, window_class.lpszClassName, L"Stand-in tool", WS_OVERLAPPEDWINDOW, 0, 0,
+                    200, 100, nullptr, nullptr, window_class.hInstance, nullptr);
+    const ULONGLONG freeze_at = GetTickCount64() + ULONGLONG{freeze_after} * 1000;
+    for (;;) {
+        DWORD wait = INFINITE;
+        if (freeze_after > 0) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= freeze_at) {
+                break;
+            }
+            wait = static_cast<DWORD>(freeze_at - now);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    for (;;) {
+        Sleep(INFINITE);
+    }
 }
 
 // The code in the copy's .exitcode file: blanks and line breaks around it are allowed, anything
@@ -96,7 +138,11 @@ std::optional<UINT> ExitCode() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const DWORD seconds = LifetimeSeconds();
     const std::optional<UINT> exit_code = ExitCode();
+    const std::optional<std::string> hang = SiblingFile(L".hang");
     standin::WriteJournalLine();
+    if (hang) {
+        RunWindowThenFreeze(SecondsIn(*hang));
+    }
     if (seconds == 0 && !exit_code) {
         for (;;) {
             Sleep(INFINITE);
