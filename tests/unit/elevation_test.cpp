@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config_on_disk.h"
 #include "fake_platform.h"
+#include "four_tools.h"
 #include "supervision/supervisor.h"
 #include "tray/status_text.h"
 #include "tray/tray_actions.h"
@@ -25,12 +25,6 @@ using supervision::Slot;
 using supervision::SupervisorState;
 using Lines = std::vector<std::string>;
 
-const char* const kImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"};
-
-const std::string kConfig =
-    "[path]\ngwlauncher = r'C:\\Tools\\Launcher.exe'\ngwtoolbox = r'C:\\Tools\\Toolbox.exe'\n"
-    "opentexmod = r'C:\\Tools\\TexMod.exe'\numod = r'C:\\Tools\\uMod.exe'\n"
-    "[keepalive]\ninterval = 60\n[settings]\n";
 
 const std::string kUmodDeclined =
     "WARNING: Umod needs administrator rights, and Windows' request for them was declined.\n"
@@ -44,13 +38,7 @@ class NoIcon final : public TrayIcon {
 };
 
 void StartWith(SupervisorState& state, FakePlatform& platform) {
-    ASSERT_TRUE(fakes::LoadConfigText(kConfig));
-    state.SetConfigPath(fakes::WriteConfigText(kConfig));
-    state.CurrentSettings();
-    platform.AddDirectory("C:\\Tools");
-    for (const char* image : kImages) {
-        platform.AddProgram(std::string("C:\\Tools\\") + image);
-    }
+    fakes::StartWithFourTools(state, platform, fakes::FourToolsConfig("interval = 60\n"));
 }
 
 // The timeline's lines that start uMod or ask for its rights, without their seconds.

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "config_on_disk.h"
 #include "fake_platform.h"
+#include "four_tools.h"
 #include "supervision/supervisor.h"
 #include "tray/status_text.h"
 #include "tray/tray_menu.h"
@@ -31,22 +31,14 @@ using supervision::SupervisorState;
 using supervision::WindowsAnswer;
 using Lines = std::vector<std::string>;
 
-const char* const kImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"};
+using fakes::kFourToolImages;
 
 std::string Config(const std::string& keepalive) {
-    return "[path]\ngwlauncher = r'C:\\Tools\\Launcher.exe'\ngwtoolbox = r'C:\\Tools\\Toolbox.exe'"
-           "\nopentexmod = r'C:\\Tools\\TexMod.exe'\numod = r'C:\\Tools\\uMod.exe'\n[keepalive]\n" +
-           keepalive + "[settings]\n";
+    return fakes::FourToolsConfig(keepalive);
 }
 
 void StartWith(SupervisorState& state, FakePlatform& platform, const std::string& text) {
-    ASSERT_TRUE(fakes::LoadConfigText(text));
-    state.SetConfigPath(fakes::WriteConfigText(text));
-    state.CurrentSettings();
-    platform.AddDirectory("C:\\Tools");
-    for (const char* image : kImages) {
-        platform.AddProgram(std::string("C:\\Tools\\") + image);
-    }
+    fakes::StartWithFourTools(state, platform, text);
 }
 
 // A round of checks every five seconds from second 5 to `last`; and what uMod's status line
@@ -88,7 +80,7 @@ TEST(HangWatch, AToolSilentForTheWholeHangTimeIsEndedAndStartedAgainAsAKeepAlive
     FakePlatform platform;
     SupervisorState state;
     StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
-    for (const char* image : kImages) {
+    for (const char* image : kFourToolImages) {
         platform.SetWindows(image, WindowsAnswer::Answered);
     }
     Rounds rounds(state, platform, 50);
@@ -170,7 +162,7 @@ TEST(HangWatch, NothingIsCheckedWithoutAHangTimeWhilePausedOrWithKeepAliveOff) {
         FakePlatform platform;
         SupervisorState state;
         StartWith(state, platform, Config(c.keepalive));
-        for (const char* image : kImages) {
+        for (const char* image : kFourToolImages) {
             platform.SetWindows(image, WindowsAnswer::NoAnswer);
         }
         if (c.pause) {

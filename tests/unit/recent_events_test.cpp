@@ -10,6 +10,7 @@
 
 #include "config_on_disk.h"
 #include "fake_platform.h"
+#include "four_tools.h"
 #include "supervision/supervisor.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_menu.h"
@@ -23,26 +24,16 @@ using supervision::Main;
 using supervision::SupervisorState;
 using Lines = std::vector<std::string>;
 
-const char* const kImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe", "uMod.exe"};
+using fakes::FourToolsConfig;
+using fakes::kFourToolImages;
+
+void StartWith(SupervisorState& state, FakePlatform& platform, const std::string& text) {
+    fakes::StartWithFourTools(state, platform, text);
+}
 
 std::string Config(const std::string& keepalive, const std::string& settings = "",
                    const std::string& texmod = "TexMod.exe") {
-    return "[path]\ngwlauncher = r'C:\\Tools\\Launcher.exe'\ngwtoolbox = r'C:\\Tools\\Toolbox.exe'"
-           "\nopentexmod = r'C:\\Tools\\" +
-           texmod + "'\numod = r'C:\\Tools\\uMod.exe'\n[keepalive]\n" + keepalive +
-           "[settings]\n" + settings;
-}
-
-// Loads `text` as the program does at start-up and puts it in force, with the four tools
-// installed.
-void StartWith(SupervisorState& state, FakePlatform& platform, const std::string& text) {
-    ASSERT_TRUE(fakes::LoadConfigText(text));
-    state.SetConfigPath(fakes::WriteConfigText(text));
-    state.CurrentSettings();
-    platform.AddDirectory("C:\\Tools");
-    for (const char* image : kImages) {
-        platform.AddProgram(std::string("C:\\Tools\\") + image);
-    }
+    return FourToolsConfig(keepalive, settings, texmod);
 }
 
 void Pick(int id, FakePlatform& platform, SupervisorState& state) {
@@ -192,7 +183,7 @@ TEST(RecentEvents, TheUModWorkaroundTellsItsEndAndNoEndOfItsOwn) {
     StartWith(state, platform,
               Config("interval = 60\n", "umod_cant_start_gwlauncher_workaround = True\n"));
     std::uint32_t pid = 100;
-    for (const char* image : kImages) {
+    for (const char* image : kFourToolImages) {
         platform.AddProcess(image, pid++);
     }
     platform.At(10, [&] { platform.EndProcess("Launcher.exe"); });

@@ -1,7 +1,8 @@
 # Process services and supervision against the fake platform. The concurrency cases are meant
 # for the ThreadSanitizer build as well (preset native-tsan).
 add_library(fake_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/fake_platform.cpp
-                          ${CMAKE_CURRENT_LIST_DIR}/config_on_disk.cpp)
+                          ${CMAKE_CURRENT_LIST_DIR}/config_on_disk.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/four_tools.cpp)
 target_link_libraries(fake_platform PUBLIC supervision configini GTest::gtest)
 
 add_executable(process_services_test ${CMAKE_CURRENT_LIST_DIR}/process_services_test.cpp)

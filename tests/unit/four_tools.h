@@ -1,0 +1,25 @@
+#pragma once
+// The four tools as the native tests of the loop and the tray lay them out: programs in
+// C:\Tools on the fake platform, and a config.ini that names them.
+
+#include <string>
+
+#include "fake_platform.h"
+#include "supervision/supervisor_state.h"
+
+namespace fakes {
+
+inline constexpr const char* kFourToolImages[] = {"Launcher.exe", "Toolbox.exe", "TexMod.exe",
+                                                  "uMod.exe"};
+
+// config.ini with the four tools in C:\Tools (OpenTexMod's program named `texmod`), then
+// `keepalive` in [keepalive] and `settings` in [settings].
+std::string FourToolsConfig(const std::string& keepalive, const std::string& settings = "",
+                            const std::string& texmod = "TexMod.exe");
+
+// Loads `text` as the program does at start-up and puts it in force, with the four tools
+// installed on `platform`. Fails the test when the text does not load.
+void StartWithFourTools(supervision::SupervisorState& state, FakePlatform& platform,
+                        const std::string& text);
+
+}  // namespace fakes
