@@ -196,37 +196,84 @@ StartResult StartProgram(std::string_view folder, std::string_view name) {
                             [&] { return ShellStartToolProcess(application, working_folder); });
 }
 
-WindowsAnswer CheckWindows(std::uint32_t pid) {
-    struct Search {
+namespace {
+
+// A thread that takes messages answers WM_NULL at once; one that does not is waited for 5 s,
+// and, once Windows counts it hung, not at all.
+bool Answers(HWND window) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000,
+                               &result) != 0;
+}
+
+}  // namespace
+
+std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
+                                        AnsweredWindows& answered) {
+    std::vector<WindowsAnswer> answers(pids.size(), WindowsAnswer::NoWindow);
+    // The window that answered last time, while it is still that process's.
+    std::vector<std::uint32_t> unsettled;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const auto known = answered.find(pids[i]);
+        if (known != answered.end()) {
+            const HWND window = static_cast<HWND>(known->second);
+            DWORD owner = 0;
+            if (GetWindowThreadProcessId(window, &owner) != 0 && owner == pids[i] &&
+                Answers(window)) {
+                answers[i] = WindowsAnswer::Answered;
+                continue;
+            }
+        }
+        unsettled.push_back(pids[i]);
+    }
+    // Forget the processes no longer asked about, and those whose window did not answer.
+    std::erase_if(answered, [&](const auto& known) {
+        return std::find(pids.begin(), pids.end(), known.first) == pids.end() ||
+               std::find(unsettled.begin(), unsettled.end(), known.first) != unsettled.end();
+    });
+    if (unsettled.empty()) {
+        return answers;
+    }
+    // One window per thread of each process asked about.
+    struct Found {
         DWORD pid;
-        std::vector<std::pair<DWORD, HWND>> windows;  // one per thread
-    } search{static_cast<DWORD>(pid), {}};
+        DWORD thread;
+        HWND window;
+    };
+    struct Search {
+        const std::vector<std::uint32_t>* pids;
+        std::vector<Found> found;
+    } search{&unsettled, {}};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             const DWORD thread = GetWindowThreadProcessId(window, &owner);
-            if (owner == s->pid &&
-                std::none_of(s->windows.begin(), s->windows.end(),
-                             [thread](const auto& known) { return known.first == thread; })) {
-                s->windows.emplace_back(thread, window);
+            if (std::find(s->pids->begin(), s->pids->end(), owner) != s->pids->end() &&
+                std::none_of(s->found.begin(), s->found.end(),
+                             [thread](const Found& known) { return known.thread == thread; })) {
+                s->found.push_back({owner, thread, window});
             }
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (search.windows.empty()) {
-        return WindowsAnswer::NoWindow;
-    }
-    // A thread that takes messages answers WM_NULL at once; one that does not is waited for
-    // 5 s, and, once Windows counts it hung, not at all.
-    for (const auto& [thread, window] : search.windows) {
-        DWORD_PTR result = 0;
-        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000,
-                                &result) != 0) {
-            return WindowsAnswer::Answered;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        if (answers[i] == WindowsAnswer::Answered) {
+            continue;
+        }
+        for (const Found& found : search.found) {
+            if (found.pid != pids[i]) {
+                continue;
+            }
+            if (Answers(found.window)) {
+                answers[i] = WindowsAnswer::Answered;
+                answered[pids[i]] = found.window;
+                break;
+            }
+            answers[i] = WindowsAnswer::NoAnswer;
         }
     }
-    return WindowsAnswer::NoAnswer;
+    return answers;
 }
 
 void SilentKillProcess(std::string_view exe) {

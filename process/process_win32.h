@@ -3,6 +3,8 @@
 // surrogates); it becomes wide text only at the Win32 calls.
 
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +18,16 @@ Listing GetRunningProcessNames(std::optional<std::string_view> name = std::nullo
 // Starts folder\name in `folder` with no arguments and no inherited handles, without waiting.
 StartResult StartProgram(std::string_view folder, std::string_view name);
 
-// Sends WM_NULL to the top-level windows of process `pid`, hidden ones too, one window per
-// thread, waiting up to 5 s for each; returns at the first answer.
-WindowsAnswer CheckWindows(std::uint32_t pid);
+// The window of each process that answered the last check, where a check may start next time:
+// listing every window of the desktop costs far more than asking one.
+using AnsweredWindows = std::map<std::uint32_t, void*>;
+
+// For each process of `pids`: sends WM_NULL to its top-level windows, hidden ones too, one
+// window per thread, waiting up to 5 s for each, until one answers. The window in `answered`
+// is asked first; only when it does not answer are the windows listed (once for all the
+// processes that need it). `answered` is brought up to date.
+std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
+                                        AnsweredWindows& answered);
 
 // Ends every process of image name `exe` by force through the system's taskkill and waits for
 // it. Reports nothing; a name that cannot be quoted safely is ignored.

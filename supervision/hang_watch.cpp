@@ -69,25 +69,39 @@ void HangWatch::Forget() {
 }
 
 void HangWatch::CheckRound() {
+    if (!Due()) {
+        Forget();
+        return;
+    }
     const std::array<std::optional<std::uint32_t>, kSlotCount> watched = state_.WatchedProcesses();
+    std::vector<std::uint32_t> pids;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
+        if (!watched[i]) {
+            judged_[i] = {};
+            continue;
+        }
+        if (judged_[i].pid != *watched[i]) {
+            judged_[i] = {*watched[i], std::nullopt};
+        }
+        pids.push_back(*watched[i]);
+    }
+    // All tools in one go: the system lists the windows once for them all.
+    const std::chrono::milliseconds began = platform_.MonotonicTime();
+    const std::vector<WindowsAnswer> answers = platform_.CheckWindows(pids);
+    std::size_t answer = 0;
+    for (std::size_t i = 0; i < kSlotCount && answer < answers.size(); ++i) {
+        if (!watched[i]) {
+            continue;
+        }
+        const Slot slot = static_cast<Slot>(i);
+        Judged& judged = judged_[i];
         const std::optional<std::chrono::seconds> hang_time = HangTimeInForce(state_);
         if (!hang_time) {
             // Paused, switched off or reloaded without it meanwhile: a frozen tool reads running.
             Forget();
             return;
         }
-        const Slot slot = static_cast<Slot>(i);
-        Judged& judged = judged_[i];
-        if (!watched[i]) {
-            judged = {};
-            continue;
-        }
-        if (judged.pid != *watched[i]) {
-            judged = {*watched[i], std::nullopt};
-        }
-        const std::chrono::milliseconds began = platform_.MonotonicTime();
-        if (platform_.CheckWindows(judged.pid) != WindowsAnswer::NoAnswer) {
+        if (answers[answer++] != WindowsAnswer::NoAnswer) {
             judged.silent_since.reset();
             state_.SetNotResponding(slot, judged.pid, false);
             continue;

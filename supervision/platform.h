@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "process/process_services.h"
 #include "supervision/local_time.h"
@@ -50,10 +51,13 @@ class Platform {
     }
 
     // --- the hang checks, on a thread of their own
-    // Sends each top-level window of process `pid` (hidden ones too) a message that any window
-    // whose thread takes messages answers at once, and waits for the answers (up to 5 s).
-    // Without a way to ask, every tool has no window and is never hung.
-    virtual WindowsAnswer CheckWindows(std::uint32_t /*pid*/) { return WindowsAnswer::NoWindow; }
+    // For each process of `pids`: sends its top-level windows (hidden ones too) a message that
+    // any window whose thread takes messages answers at once, and waits for the answers (up to
+    // 5 s a window). One answer per process, in order. Without a way to ask, every tool has no
+    // window and is never hung.
+    virtual std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids) {
+        return std::vector<WindowsAnswer>(pids.size(), WindowsAnswer::NoWindow);
+    }
     // Ends process `pid`, the tool of `slot`, by force: that process alone, not others of its
     // image name. Its end is ours, never reported as the end of a watched tool. False when the
     // end could not be ordered (it had gone, or our rights do not reach it).

@@ -68,8 +68,8 @@ void Win32Platform::SilentKillProcess(std::string_view exe) {
     process::SilentKillProcess(exe);
 }
 
-WindowsAnswer Win32Platform::CheckWindows(std::uint32_t pid) {
-    return process::CheckWindows(pid);
+std::vector<WindowsAnswer> Win32Platform::CheckWindows(const std::vector<std::uint32_t>& pids) {
+    return process::CheckWindows(pids, answered_windows_);
 }
 
 bool Win32Platform::EndHungProcess(Slot slot, std::uint32_t pid) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "process/exit_watcher_win32.h"
+#include "process/process_win32.h"
 #include "supervision/platform.h"
 
 namespace supervision {
@@ -26,7 +27,7 @@ class Win32Platform final : public Platform {
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
     process::StartResult StartProgram(std::string_view folder, std::string_view name) override;
     void SilentKillProcess(std::string_view exe) override;
-    WindowsAnswer CheckWindows(std::uint32_t pid) override;
+    std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids) override;
     bool EndHungProcess(Slot slot, std::uint32_t pid) override;
     bool IsDirectory(std::string_view path) override;
     bool Exists(std::string_view path) override;
@@ -34,6 +35,8 @@ class Win32Platform final : public Platform {
 
   private:
     process::ExitWatcher watcher_;
+    // Touched by the hang checks' thread alone.
+    process::AnsweredWindows answered_windows_;
     std::string exe_path_;
     std::string home_;
 };

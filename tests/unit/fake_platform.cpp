@@ -144,17 +144,24 @@ std::vector<std::uint32_t> FakePlatform::HungEnds() const {
     return hung_ends_;
 }
 
-supervision::WindowsAnswer FakePlatform::CheckWindows(std::uint32_t pid) {
+std::vector<supervision::WindowsAnswer> FakePlatform::CheckWindows(
+    const std::vector<std::uint32_t>& pids) {
     std::lock_guard lock(mutex_);
-    Log("check " + std::to_string(pid));
-    for (const Process& process : processes_) {
-        if (process.pid == pid) {
-            const auto windows = windows_.find(process.image_name);
-            return windows == windows_.end() ? supervision::WindowsAnswer::NoWindow
-                                             : windows->second;
+    std::vector<supervision::WindowsAnswer> answers;
+    for (const std::uint32_t pid : pids) {
+        Log("check " + std::to_string(pid));
+        supervision::WindowsAnswer answer = supervision::WindowsAnswer::NoWindow;
+        for (const Process& process : processes_) {
+            if (process.pid == pid) {
+                const auto windows = windows_.find(process.image_name);
+                if (windows != windows_.end()) {
+                    answer = windows->second;
+                }
+            }
         }
+        answers.push_back(answer);
     }
-    return supervision::WindowsAnswer::NoWindow;
+    return answers;
 }
 
 bool FakePlatform::EndHungProcess(supervision::Slot slot, std::uint32_t pid) {

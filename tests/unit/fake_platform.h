@@ -116,7 +116,8 @@ class FakePlatform final : public supervision::Platform {
     std::optional<std::string> SetStartWithWindows(bool on) override;
     bool WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                    std::string_view name, std::uint32_t pid) override;
-    supervision::WindowsAnswer CheckWindows(std::uint32_t pid) override;
+    std::vector<supervision::WindowsAnswer> CheckWindows(
+        const std::vector<std::uint32_t>& pids) override;
     bool EndHungProcess(supervision::Slot slot, std::uint32_t pid) override;
 
   private:
