@@ -111,7 +111,7 @@ void HangWatch::CheckRound() {
         }
         state_.SetNotResponding(slot, judged.pid, true);
         const std::chrono::milliseconds silent = platform_.MonotonicTime() - *judged.silent_since;
-        if (silent < *hang_time || !Due()) {
+        if (silent < *hang_time) {
             continue;
         }
         if (!platform_.EndHungProcess(slot, judged.pid)) {

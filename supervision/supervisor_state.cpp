@@ -271,19 +271,13 @@ void SupervisorState::RequestHangPass(std::uint32_t pid) {
     {
         std::lock_guard lock(mutex_);
         hang_ends_.push_back(pid);
-        const std::size_t index = [&] {
-            for (std::size_t i = 0; i < kSlotCount; ++i) {
-                if (watched_[i] == pid) {
-                    return i;
-                }
+        for (std::size_t i = 0; i < kSlotCount; ++i) {
+            if (watched_[i] == pid) {
+                last_ended_[i] = pid;
+                watched_[i].reset();
+                running_[i] = false;
+                not_responding_[i] = false;
             }
-            return kSlotCount;
-        }();
-        if (index < kSlotCount) {
-            last_ended_[index] = pid;
-            watched_[index].reset();
-            running_[index] = false;
-            not_responding_[index] = false;
         }
     }
     Wake([this] { hang_pending_.store(true); });
