@@ -1,6 +1,7 @@
 // Outside Windows there is no system ANSI code page to ask; config.ini is taken as code page
 // 1252, the one that Windows uses for western languages.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,37 @@ void AppendDecodedAnsi(std::string& out, std::string_view bytes) {
             wtf8::Append(out, c);
         }
     }
+}
+
+}  // namespace configini
+
+namespace configini {
+
+std::optional<std::string> EncodeAnsi(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto first = static_cast<unsigned char>(utf8[at]);
+        if (first < 0x80) {
+            out += utf8[at++];
+            continue;
+        }
+        const char32_t c = wtf8::Next(utf8, at);
+        if (c >= 0xA0 && c <= 0xFF) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // The rest of the code page, 0x80-0x9F, scattered over Unicode; the five undefined bytes
+        // come back from the control characters they decode to. A byte that is not UTF-8 reads
+        // as U+FFFD, which is not in the table either.
+        const auto* found = std::find(kHighControls.begin(), kHighControls.end(), c);
+        if (found == kHighControls.end()) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(0x80 + (found - kHighControls.begin()));
+    }
+    return out;
 }
 
 }  // namespace configini

@@ -10,8 +10,8 @@
 
 #include "config_file.h"
 #include "ini_reader.h"
-#include "literal_parser.h"
-#include "literal_shortcut.h"
+#include "sections_builder.h"
+#include "store_messages.h"
 
 namespace configini {
 namespace {
@@ -28,27 +28,9 @@ FilesRegistry& FILES() {
     return *files;
 }
 
-// Fills each "%s" of `pattern` with the next of `parts`.
-std::string Format(std::string_view pattern, std::initializer_list<std::string_view> parts) {
-    std::string out;
-    auto part = parts.begin();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' &&
-            part != parts.end()) {
-            out += *part++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 [[noreturn]] void Fail(std::string_view pattern, std::initializer_list<std::string_view> parts) {
     throw ConfigStoreError(Format(pattern, parts));
 }
-
-constexpr std::string_view kUnableToRead = "Unable to read config '%s' at '%s': %s.";
 
 FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
     auto facts = StatPath(path);
@@ -57,150 +39,6 @@ FileFactsRaw StatOrFail(std::string_view name, std::string_view path) {
     }
     return std::get<FileFactsRaw>(facts);
 }
-
-// Turns each option into its value while the file is read, so that neither the file nor its
-// text is kept beside the values. What it builds goes into CONFIGS only after the whole file has
-// been read without fault, since such a fault must change nothing; a failing literal then
-// still leaves the options before it in place, in the order in which load() stores options:
-// each section's own, then the DEFAULT options that it lacks.
-class SectionsBuilder final : public IniHandler {
-  public:
-    void OnSection(std::string_view section) override {
-        if (failure_) {
-            return;  // nothing after a failing option is stored
-        }
-        StoreCurrent();
-        current_section_ = section;
-        in_section_ = true;
-    }
-
-    void OnOption(std::string_view option, std::string_view raw, bool in_default) override {
-        if (in_default) {
-            defaults_.emplace_back(std::string(option), std::string(raw));
-            return;
-        }
-        if (failure_) {
-            return;
-        }
-        // Read where it is kept, as ParseLiteral would read it: most values take the shortcut.
-        SettingValue& value = current_options_.emplace_back(option, SettingValue()).second;
-        if (ReadCommonLiteral(raw, pool_.get(), value)) {
-            return;
-        }
-        auto parsed = ParseLiteralInFull(raw, pool_.get());
-        if (auto* error = std::get_if<LiteralError>(&parsed)) {
-            current_options_.pop_back();
-            StoreCurrent();
-            failure_ = Failure{std::string(option), std::string(current_section_),
-                               std::move(error->description)};
-            own_failure_at_ = sections_.Size() - 1;
-            return;
-        }
-        value = std::get<SettingValue>(std::move(parsed));
-    }
-
-    // So far `read` bytes of the file's `size` (counted after decoding, so perhaps more):
-    // the pool expects as much more per byte as it took so far, and a large file's pool then
-    // takes huge blocks while plenty is still to come.
-    void Progress(std::uint64_t read, std::uint64_t size) {
-        if (read == 0 || read >= size) {
-            pool_->ExpectMore(0);
-            return;
-        }
-        const double per_byte = static_cast<double>(pool_->HandedOut()) / static_cast<double>(read);
-        pool_->ExpectMore(static_cast<std::size_t>(per_byte * static_cast<double>(size - read)));
-    }
-
-    // Adds the DEFAULT options, puts the sections into CONFIGS[name] and raises the first
-    // failing literal, if any.
-    void OnEnd() override {
-        if (!failure_) {
-            StoreCurrent();
-        }
-    }
-
-    void Store(std::string_view name, std::string_view path) {
-        // Each DEFAULT text is parsed once, when a section first needs it.
-        std::vector<std::optional<std::variant<SettingValue, LiteralError>>> parsed(
-            defaults_.size());
-        const bool own_failure = failure_.has_value();
-        std::size_t index = 0;
-        for (auto& [section, options] : sections_) {
-            if (own_failure && index == own_failure_at_) {
-                break;  // a section whose own option failed gets no defaults
-            }
-            std::size_t lacking = 0;
-            for (const auto& [option, raw] : defaults_) {
-                lacking += options.Contains(option) ? 0 : 1;
-            }
-            // Mostly there already: StoreCurrent made room for the defaults known then.
-            options.Reserve(options.Size() + lacking);
-            bool default_failed = false;
-            for (std::size_t i = 0; i < defaults_.size() && !default_failed; ++i) {
-                const auto& [option, raw] = defaults_[i];
-                if (options.Contains(option)) {
-                    continue;
-                }
-                if (!parsed[i]) {
-                    parsed[i] = ParseLiteral(raw, pool_.get());
-                }
-                if (const auto* error = std::get_if<LiteralError>(&*parsed[i])) {
-                    failure_ = Failure{option, section.Str(), error->description};
-                    default_failed = true;
-                } else {
-                    options.InsertOrAssign(option, std::get<SettingValue>(*parsed[i]));
-                }
-            }
-            if (default_failed) {
-                sections_.Truncate(index + 1);  // the sections after it were never reached
-                break;
-            }
-            ++index;
-        }
-        CONFIGS().InsertOrAssign(name, std::move(sections_));
-        if (failure_) {
-            Fail("Unable to get option '%s' at section '%s' in config '%s' at '%s': %s.",
-                 {failure_->option, failure_->section, name, path, failure_->description});
-        }
-    }
-
-  private:
-    struct Failure {
-        std::string option;
-        std::string section;
-        std::string description;
-    };
-
-    // The current section's own options are complete: they move into a map of the right size,
-    // with room for the DEFAULT options, which are mostly known by now (DEFAULT usually comes
-    // first); room left by a default that the section overrides is not worth a second copy.
-    // Names are views that the reader keeps until the next section opens.
-    void StoreCurrent() {
-        if (!in_section_) {
-            return;
-        }
-        OptionMap& options = sections_.InsertOrAssign(current_section_, OptionMap(pool_));
-        options.Reserve(current_options_.size() + defaults_.size());
-        for (auto& [option, value] : current_options_) {
-            options.AppendNew(option, std::move(value));  // the reader refuses a name twice
-        }
-        current_options_.clear();
-        in_section_ = false;
-    }
-
-    // Every section's entries, and the long texts and items of their values, taken in a few
-    // large blocks rather than one heap block each. First, so that it outlasts every value
-    // below that points into it.
-    std::shared_ptr<BlockPool> pool_ = std::make_shared<BlockPool>();
-    SectionMap sections_;
-    bool in_section_ = false;
-    std::string_view current_section_;  // a view into the text
-    // The current section's values so far; the same vector serves every section.
-    std::vector<std::pair<std::string_view, SettingValue>> current_options_;
-    std::vector<std::pair<std::string, std::string>> defaults_;  // name, raw text
-    std::optional<Failure> failure_;
-    std::size_t own_failure_at_ = 0;  // the section whose own option failed, with failure_
-};
 
 }  // namespace
 
@@ -237,7 +75,13 @@ bool load(std::string_view name, std::string_view path) {
         if (error) {
             Fail(kUnableToRead, {name, path, error->description});
         }
-        builder.Store(name, path);
+        std::optional<OptionFailure> literal_failure = builder.Complete();
+        // Options stored before a failing literal stay in place, though the name is not loaded.
+        CONFIGS().InsertOrAssign(name, builder.Take());
+        if (literal_failure) {
+            Fail(kUnableToGetOption, {literal_failure->option, literal_failure->section, name,
+                                      path, literal_failure->description});
+        }
     }
     FileFacts file;
     file.InsertOrAssign("path", std::string(path));

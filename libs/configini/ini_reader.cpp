@@ -655,6 +655,12 @@ std::optional<IniError> ReadIni(std::string_view text, IniHandler& handler) {
     return reader.Finish();
 }
 
+std::string LowerOptionName(std::string_view name) {
+    std::string lowered(name);
+    LowerName(lowered);
+    return lowered;
+}
+
 std::variant<IniDocument, IniError> ReadIni(std::string_view text) {
     DocumentBuilder builder;
     if (std::optional<IniError> error = ReadIni(text, builder)) {

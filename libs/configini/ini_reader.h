@@ -119,4 +119,7 @@ class IniReader {
 
 std::variant<IniDocument, IniError> ReadIni(std::string_view text);
 
+// An option's name (UTF-8) in lower case, as the reader hands it over.
+std::string LowerOptionName(std::string_view name);
+
 }  // namespace configini

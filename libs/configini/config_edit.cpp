@@ -1,0 +1,229 @@
+#include "config_edit.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "ansi_text.h"
+#include "ini_reader.h"
+#include "literal_parser.h"
+#include "option_lines.h"
+#include "sections_builder.h"
+#include "store_messages.h"
+#include "wtf8.h"
+
+namespace configini {
+namespace {
+
+// The config name that load() is given for config.ini, for the messages of a text that does
+// not load.
+constexpr std::string_view kConfigName = "config";
+
+bool IsBlank(char32_t c) {
+    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ' ||
+           (c >= 0x1C && c <= 0x1F) || c == 0xA0;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The text without the blanks the reader strips from names and values.
+std::string_view StripBlanks(std::string_view text) {
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!IsBlank(wtf8::Next(text, at))) {
+            break;
+        }
+        begin = at;
+    }
+    std::size_t end = begin;
+    for (std::size_t at = begin; at < text.size();) {
+        if (!IsBlank(wtf8::Next(text, at))) {
+            end = at;
+        }
+    }
+    return text.substr(begin, end - begin);
+}
+
+// `text` in the ANSI code page, or the refusal that names the first character it cannot hold.
+std::variant<std::string, Refusal> Encode(std::string_view text) {
+    if (std::optional<std::string> bytes = EncodeAnsi(text)) {
+        return *std::move(bytes);
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        wtf8::Next(text, at);
+        const std::string_view character = text.substr(from, at - from);
+        if (!EncodeAnsi(character)) {
+            return Refusal{"The character '" + std::string(character) +
+                           "' cannot be written to config.ini: the system's ANSI code page has "
+                           "no place for it."};
+        }
+    }
+    return Refusal{"The text '" + std::string(text) + "' cannot be written to config.ini in the "
+                   "system's ANSI code page."};
+}
+
+std::optional<Refusal> CheckSectionName(std::string_view section) {
+    if (section.empty() || HasLineBreak(section) || StripBlanks(section) != section ||
+        section.find(']') != std::string_view::npos) {
+        return Refusal{"'" + std::string(section) + "' cannot be the name of a section in "
+                       "config.ini."};
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> CheckOptionName(std::string_view option) {
+    if (option.empty() || HasLineBreak(option) || StripBlanks(option) != option ||
+        option.find_first_of("=:") != std::string_view::npos || option.starts_with('#') ||
+        option.starts_with(';') || option.starts_with('[')) {
+        return Refusal{"'" + std::string(option) + "' cannot be the name of an option in "
+                       "config.ini."};
+    }
+    return std::nullopt;
+}
+
+// The literal as it will stand in the file, or why it cannot.
+std::variant<std::string_view, Refusal> CheckLiteral(std::string_view literal) {
+    if (HasLineBreak(literal)) {
+        return Refusal{"The value " + std::string(literal) +
+                       " holds a line break, which a line of config.ini cannot hold."};
+    }
+    const std::string_view stripped = StripBlanks(literal);
+    const auto parsed = ParseLiteral(stripped);
+    if (const auto* error = std::get_if<LiteralError>(&parsed)) {
+        return Refusal{"The value " + std::string(stripped) + " is not a valid value: " +
+                       error->description + "."};
+    }
+    return stripped;
+}
+
+std::string WithoutRanges(std::string_view bytes, const std::vector<ByteRange>& dropped) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t kept = 0;
+    for (const ByteRange& range : dropped) {
+        out.append(bytes.substr(kept, range.begin - kept));
+        kept = range.end;
+    }
+    out.append(bytes.substr(kept));
+    return out;
+}
+
+bool EndsWithLineBreak(std::string_view bytes) {
+    return bytes.ends_with('\n') || bytes.ends_with('\r');
+}
+
+// The edit itself, on a text that loads; the names and the literal are in the file's code page.
+std::string Edit(std::string_view bytes, const OptionLines& place, std::string_view section,
+                 std::string_view option, std::string_view literal) {
+    const std::string_view line_break = FirstLineBreak(bytes);
+    if (place.option_found) {
+        std::string out(bytes.substr(0, place.value.begin));
+        out += literal;
+        std::string_view rest = bytes.substr(place.value.end);
+        std::vector<ByteRange> dropped;
+        for (const ByteRange& range : place.continuation) {
+            dropped.push_back({range.begin - place.value.end, range.end - place.value.end});
+        }
+        out += WithoutRanges(rest, dropped);
+        // The value's last line was the file's, without a line end: so is the new last line.
+        if (!EndsWithLineBreak(bytes) && EndsWithLineBreak(out)) {
+            out.resize(out.size() - (out.ends_with("\r\n") ? 2 : 1));
+        }
+        return out;
+    }
+    const std::string option_line = std::string(option) + " = " + std::string(literal);
+    if (place.section_found) {
+        std::string out(bytes.substr(0, place.insert_at));
+        if (place.insert_at == bytes.size() && !EndsWithLineBreak(bytes)) {
+            // After the file's last line, which has no line end: the new line is the last one.
+            out.append(line_break).append(place.indent).append(option_line);
+        } else {
+            out.append(place.indent).append(option_line).append(line_break);
+            out.append(bytes.substr(place.insert_at));
+        }
+        return out;
+    }
+    std::string out(bytes);
+    const bool ended = bytes.empty() || EndsWithLineBreak(bytes);
+    if (!bytes.empty()) {
+        if (!ended) {
+            out += line_break;
+        }
+        if (!LastLineIsBlank(bytes)) {
+            out += line_break;
+        }
+    }
+    out.append("[").append(section).append("]").append(line_break).append(option_line);
+    if (ended) {
+        out += line_break;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<SectionMap, Refusal> LoadText(std::string_view bytes, std::string_view name,
+                                           std::string_view path) {
+    const std::string text = DecodeAnsi(bytes);
+    SectionsBuilder builder;
+    builder.Progress(text.size(), text.size());  // the whole text is here: no guessing
+    if (std::optional<IniError> error = ReadIni(text, builder)) {
+        return Refusal{Format(kUnableToRead, {name, path, error->description})};
+    }
+    if (std::optional<OptionFailure> failure = builder.Complete()) {
+        return Refusal{Format(kUnableToGetOption, {failure->option, failure->section, name, path,
+                                                   failure->description})};
+    }
+    return builder.Take();
+}
+
+std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::string_view section,
+                                              std::string_view option, std::string_view literal,
+                                              std::string_view path) {
+    auto before = LoadText(bytes, kConfigName, path);
+    if (auto* refusal = std::get_if<Refusal>(&before)) {
+        return std::move(*refusal);
+    }
+    if (auto refusal = CheckSectionName(section)) {
+        return *std::move(refusal);
+    }
+    if (auto refusal = CheckOptionName(option)) {
+        return *std::move(refusal);
+    }
+    const auto checked = CheckLiteral(literal);
+    if (const auto* refusal = std::get_if<Refusal>(&checked)) {
+        return *refusal;
+    }
+    auto encoded_literal = Encode(std::get<std::string_view>(checked));
+    if (auto* refusal = std::get_if<Refusal>(&encoded_literal)) {
+        return std::move(*refusal);
+    }
+    const OptionLines place = FindOptionLines(bytes, section, option);
+    std::string encoded_section;
+    std::string encoded_option;
+    if (!place.option_found) {
+        auto section_bytes = Encode(section);
+        auto option_bytes = Encode(option);
+        for (auto* encoded : {&section_bytes, &option_bytes}) {
+            if (auto* refusal = std::get_if<Refusal>(encoded)) {
+                return std::move(*refusal);
+            }
+        }
+        encoded_section = std::get<std::string>(std::move(section_bytes));
+        encoded_option = std::get<std::string>(std::move(option_bytes));
+    }
+    std::string edited = Edit(bytes, place, encoded_section, encoded_option,
+                              std::get<std::string>(encoded_literal));
+    // The edit keeps what the reader makes of every other line; should it ever not, nothing is
+    // written rather than a file that Tarrowind would refuse at its next start.
+    auto after = LoadText(edited, kConfigName, path);
+    if (auto* refusal = std::get_if<Refusal>(&after)) {
+        return Refusal{"The change would make config.ini unreadable: " + refusal->reason};
+    }
+    return edited;
+}
+
+}  // namespace configini
