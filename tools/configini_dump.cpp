@@ -5,13 +5,29 @@
 #include <variant>
 
 #include "ansi_text.h"
+#include "config_edit.h"
 #include "config_file.h"
+#include "config_write.h"
 #include "configini.h"
 #include "ini_reader.h"
 #include "value_json.h"
 
 namespace tools {
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: configini_dump [--raw | --check] file.ini...\n"
+    "       configini_dump --set file.ini SECTION OPTION VALUE\n"
+    "Prints one JSON line per file: the sections, options and values that the\n"
+    "settings store makes of it, or its failure message. --raw prints each\n"
+    "option's raw text instead of its value. --check prints \"FILE: ok\" or\n"
+    "\"FILE: \" and the message that the program would show, one line per file.\n"
+    "The exit status is 0 when every file loaded, 1 otherwise.\n"
+    "--set changes one option's value in the file and keeps every other byte, comments\n"
+    "included; the file as it was stays beside it as file.ini.bak. VALUE is written as it\n"
+    "stands in the file: r'C:\\Games\\uMod\\uMod.exe', True, 60 or ''. It prints nothing\n"
+    "and exits 0 when the file was written; when it refuses, it prints why on one line\n"
+    "to the error output, writes nothing and exits 1.\n";
 
 std::string Failure(std::string_view message) {
     return "{\"ok\":false,\"message\":" + JsonString(message) + "}";
@@ -129,7 +145,46 @@ int CheckConfigs(const std::vector<std::string>& paths, std::ostream& out) {
     return status;
 }
 
+int SetOption(const std::string& path, const std::string& section, const std::string& option,
+              const std::string& literal, std::ostream& err) {
+    const auto refuse = [&](std::string_view reason) {
+        err << reason << '\n';
+        err.flush();
+        return 1;
+    };
+    // The same words as the program's start-up notice for a file it cannot load.
+    if (!configini::PathExists(path)) {
+        return refuse("Config 'config' is not found at '" + path + "'.");
+    }
+    const auto unable_to_read = [&](std::string_view why) {
+        return "Unable to read config 'config' at '" + path + "': " + std::string(why) + ".";
+    };
+    auto read = configini::ReadFileBytes(path);
+    if (auto* failure = std::get_if<configini::ReadFailure>(&read)) {
+        return refuse(unable_to_read(failure->description));
+    }
+    const std::string* bytes = std::get_if<std::string>(&read);
+    if (!bytes) {
+        return refuse(unable_to_read("it is a folder, or another program holds it locked"));
+    }
+    auto edited = configini::EditOption(*bytes, section, option, literal, path);
+    if (auto* refusal = std::get_if<configini::Refusal>(&edited)) {
+        return refuse(refusal->reason);
+    }
+    if (auto refusal = configini::WriteConfigSafely(path, *bytes, std::get<std::string>(edited))) {
+        return refuse(refusal->reason);
+    }
+    return 0;
+}
+
 int RunDumpTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (!arguments.empty() && arguments.front() == "--set") {
+        if (arguments.size() != 5) {
+            err << kUsage;
+            return 2;
+        }
+        return SetOption(arguments[1], arguments[2], arguments[3], arguments[4], err);
+    }
     std::vector<std::string> paths = arguments;
     std::string mode;
     if (!paths.empty() && (paths.front() == "--raw" || paths.front() == "--check")) {
@@ -137,12 +192,7 @@ int RunDumpTool(const std::vector<std::string>& arguments, std::ostream& out, st
         paths.erase(paths.begin());
     }
     if (paths.empty()) {
-        err << "usage: configini_dump [--raw | --check] file.ini...\n"
-               "Prints one JSON line per file: the sections, options and values that the\n"
-               "settings store makes of it, or its failure message. --raw prints each\n"
-               "option's raw text instead of its value. --check prints \"FILE: ok\" or\n"
-               "\"FILE: \" and the message that the program would show, one line per file.\n"
-               "The exit status is 0 when every file loaded, 1 otherwise.\n";
+        err << kUsage;
         return 2;
     }
     if (mode == "--check") {

@@ -24,8 +24,16 @@ int DumpConfigs(const std::vector<std::string>& paths, DumpMode mode, std::ostre
 // Returns 0 when every file loaded, 1 otherwise.
 int CheckConfigs(const std::vector<std::string>& paths, std::ostream& out);
 
-// Parses the arguments (an optional --raw or --check, then paths) and runs DumpConfigs or
-// CheckConfigs; 2 on bad usage.
+// Sets `option` of `section` in the file at `path` to `literal` (the literal's text as it will
+// stand in the file, UTF-8; written in the file's code page), keeping every other byte, through
+// the same edit and the same safe write as the settings window (the old file stays beside it as
+// FILE.bak). Prints nothing and returns 0 when written; prints the reason as one line to `err`
+// and returns 1 when refused, leaving the file as it was.
+int SetOption(const std::string& path, const std::string& section, const std::string& option,
+              const std::string& literal, std::ostream& err);
+
+// Parses the arguments (an optional --raw or --check, then paths; or --set and its four) and
+// runs DumpConfigs, CheckConfigs or SetOption; 2 on bad usage.
 int RunDumpTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

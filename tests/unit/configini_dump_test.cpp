@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,13 +159,77 @@ TEST_F(DumpTool, CheckPrintsOkOrTheMessagePerFile) {
 }
 
 TEST_F(DumpTool, ExplainsItsUsageWithoutFiles) {
+    const std::vector<std::string> cases[] = {
+        {}, {"--raw"}, {"--check"}, {"--set"}, {"--set", "config.ini", "path", "umod"},
+        {"--set", "config.ini", "path", "umod", "''", "extra"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.front());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunDumpTool(arguments, out, err), 2);
+        EXPECT_TRUE(out.str().empty());
+        EXPECT_NE(err.str().find("usage: configini_dump"), std::string::npos);
+        EXPECT_NE(err.str().find("--set file.ini SECTION OPTION VALUE"), std::string::npos);
+    }
+}
+
+TEST_F(DumpTool, SetChangesOneValueAndKeepsTheOldFile) {
+    const std::string before =
+        "[path]\r\n; where uMod is\r\nUmod : ''\r\n\r\n[keepalive]\r\ninterval = 60";
+    const std::string path = Write("config.ini", before);
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunDumpTool({}, out, err), 2);
-    EXPECT_EQ(RunDumpTool({"--raw"}, out, err), 2);
-    EXPECT_EQ(RunDumpTool({"--check"}, out, err), 2);
+    EXPECT_EQ(RunDumpTool({"--set", path, "path", "umod", "r'C:\\Games\\uMod\\uMod.exe'"}, out,
+                          err),
+              0);
     EXPECT_TRUE(out.str().empty());
-    EXPECT_NE(err.str().find("usage: configini_dump"), std::string::npos);
+    EXPECT_TRUE(err.str().empty());
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(path),
+              "[path]\r\n; where uMod is\r\nUmod : r'C:\\Games\\uMod\\uMod.exe'\r\n\r\n"
+              "[keepalive]\r\ninterval = 60");
+    EXPECT_EQ(read(path + ".bak"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
+TEST_F(DumpTool, SetRefusesWithTheReasonAndLeavesTheFileAlone) {
+    const std::string before = "[keepalive]\ninterval = 60\n";
+    const std::string good = Write("config.ini", before);
+    const std::string bad = Write("bad.ini", "interval = 60\n");
+    const std::string missing = (folder_ / "missing.ini").string();
+    const struct {
+        std::string what;
+        std::vector<std::string> arguments;
+        std::string reason_starts;
+    } cases[] = {
+        {"a value that is no literal", {"--set", good, "keepalive", "interval", "60*2"},
+         "The value 60*2 is not a valid value"},
+        {"a character outside the code page", {"--set", good, "keepalive", "interval", "'\u03A9'"},
+         "The character '\u03A9' cannot be written to config.ini"},
+        {"a file that does not load", {"--set", bad, "keepalive", "interval", "30"},
+         "Unable to read config 'config' at '" + bad + "': line 1: "},
+        {"a missing file", {"--set", missing, "keepalive", "interval", "30"},
+         "Config 'config' is not found at '" + missing + "'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunDumpTool(c.arguments, out, err), 1);
+        EXPECT_TRUE(out.str().empty());
+        const std::string said = err.str();
+        EXPECT_TRUE(said.starts_with(c.reason_starts)) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line";
+    }
+    std::ifstream in(good, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              before);
+    EXPECT_FALSE(fs::exists(good + ".bak"));
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 }  // namespace
