@@ -1,0 +1,9 @@
+# The settings window's model: what it shows, what Save checks and writes, and the write itself
+# on a real folder.
+if(TARGET settings_window)
+    add_executable(settings_window_test
+        ${CMAKE_CURRENT_LIST_DIR}/settings_form_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/settings_save_test.cpp)
+    target_link_libraries(settings_window_test PRIVATE settings_window GTest::gtest_main)
+    gtest_discover_tests(settings_window_test)
+endif()
