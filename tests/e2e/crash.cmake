@@ -3,7 +3,8 @@
 # be tested without giving tarrowind.exe itself any way to be made to fail.
 add_executable(tarrowind_crash_test ${CMAKE_CURRENT_LIST_DIR}/crash_program.cpp)
 target_link_libraries(tarrowind_crash_test PRIVATE shell_win32)
-target_link_options(tarrowind_crash_test PRIVATE -municode)
+# Linked as tarrowind.exe is, so that the trace is read from the same kind of symbol table.
+target_link_options(tarrowind_crash_test PRIVATE -municode ${TARROWIND_EXE_LINK_OPTIONS})
 
 include(${CMAKE_CURRENT_LIST_DIR}/harness/harness.cmake)
 
