@@ -14,7 +14,7 @@
 // around it stay, and so do the comment, the line breaks (CR LF or LF) and every byte beyond
 // ASCII. A value that continues on deeper-indented lines is replaced whole. An option that the
 // section lacks becomes a line "name = value" after the section's last option, indented as that
-// option is; a section that the file lacks is added at its end, after one blank line. New lines
+// option is (so that no line after it changes its meaning); a section that the file lacks is added at its end, after one blank line. New lines
 // end as the file's first line does (LF when it has none), and a file whose last line has no
 // line break keeps it that way.
 

@@ -105,6 +105,9 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
     bool pending_is_wanted = false;
     std::size_t indent_level = 0;
     std::vector<ByteRange> empty_lines;  // since the pending value's last line
+    // Where a new option would go: right after a header, and the indentation there.
+    bool insert_after_header = false;
+    std::size_t insert_indent = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         const Line line = LineAt(bytes, at);
         at = line.next;
@@ -145,11 +148,19 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
         empty_lines.clear();
         indent_level = indent;
         if (const std::optional<std::string> name = HeaderName(stripped)) {
+            // A new line right after the wanted section's header must not be indented less than
+            // this header, or the header would continue the new line's value.
+            if (in_section && insert_after_header && indent > insert_indent) {
+                found.indent = bytes.substr(line.begin, first - line.begin);
+                insert_indent = indent;
+            }
             in_section = *name == section;
             if (in_section) {
                 found.section_found = true;
                 found.insert_at = line.next;
                 found.indent = bytes.substr(line.begin, first - line.begin);
+                insert_indent = indent;
+                insert_after_header = true;
             }
             continue;
         }
@@ -170,6 +181,7 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
         }
         found.insert_at = line.next;
         found.indent = bytes.substr(line.begin, first - line.begin);
+        insert_after_header = false;
         if (found.option_found ||
             LowerOptionName(Decoded(bytes.substr(first, name_end - first))) != wanted) {
             continue;

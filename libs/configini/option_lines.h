@@ -30,8 +30,9 @@ struct OptionLines {
     std::vector<ByteRange> continuation;
     // With section_found and not option_found: where a new option's line goes (after the
     // section's last option line and its continuations, or after the header when it has none)
-    // and the blanks that begin the line setting the indentation there, for the new line to
-    // take. The line before it may be the file's last and without a line end.
+    // and the blanks the new line begins with: those of the line before it, so that the lines
+    // after it read as before (or of the next header, when that is indented deeper than an
+    // empty section's own). The line before it may be the file's last, without a line end.
     std::size_t insert_at = 0;
     std::string_view indent;
 };
