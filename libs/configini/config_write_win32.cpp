@@ -19,6 +19,11 @@ std::wstring WidePath(std::string_view path) {
     return std::wstring(reinterpret_cast<const wchar_t*>(wide.data()), wide.size());
 }
 
+std::string Utf8Path(const std::wstring& path) {
+    return wtf8::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
+}
+
 std::string SystemText(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
@@ -184,11 +189,21 @@ class Win32WriteSteps final : public WriteSteps {
             if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
                 // The old file has become the backup and the new one could not take its
                 // place: put the old one back under its name.
-                MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+                if (!MoveFileExW(staged.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                    WriteFailure failure = Failed("ReplaceFileW", error);
+                    failure.cause = WriteCause::kOther;
+                    failure.detail += "; the file as it was is now " + Utf8Path(staged);
+                    return failure;
+                }
                 return ReplaceFailed("ReplaceFileW", error, target);
             }
             // Some file systems (network shares among them) cannot replace a file this way.
             if (error != ERROR_INVALID_FUNCTION && error != ERROR_NOT_SUPPORTED) {
+                // Whatever ReplaceFileW left under the backup's name while the file itself is
+                // still in place is not a backup of anything.
+                if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                    DeleteFileW(staged.c_str());
+                }
                 return ReplaceFailed("ReplaceFileW", error, target);
             }
             if (auto failure = ReplaceByMoving(target, temporary, staged)) {
