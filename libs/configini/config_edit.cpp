@@ -99,68 +99,80 @@ std::variant<std::string_view, Refusal> CheckLiteral(std::string_view literal) {
     return stripped;
 }
 
-std::string WithoutRanges(std::string_view bytes, const std::vector<ByteRange>& dropped) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t kept = 0;
-    for (const ByteRange& range : dropped) {
-        out.append(bytes.substr(kept, range.begin - kept));
-        kept = range.end;
-    }
-    out.append(bytes.substr(kept));
-    return out;
-}
-
 bool EndsWithLineBreak(std::string_view bytes) {
     return bytes.ends_with('\n') || bytes.ends_with('\r');
 }
 
-// The edit itself, on a text that loads; the names and the literal are in the file's code page.
-std::string Edit(std::string_view bytes, const OptionLines& place, std::string_view section,
-                 std::string_view option, std::string_view literal) {
-    const std::string_view line_break = FirstLineBreak(bytes);
-    if (place.option_found) {
-        std::string out(bytes.substr(0, place.value.begin));
-        out += literal;
-        std::string_view rest = bytes.substr(place.value.end);
-        std::vector<ByteRange> dropped;
-        for (const ByteRange& range : place.continuation) {
-            dropped.push_back({range.begin - place.value.end, range.end - place.value.end});
+// The new text, put together from pieces of the old one and new lines. A line that ends in a
+// CR alone followed by one that begins with an LF would become one line end: the lines are
+// then not the file's any more, so such a joint is noted.
+class Joiner {
+  public:
+    explicit Joiner(std::size_t size) { out_.reserve(size); }
+    Joiner& operator<<(std::string_view piece) {
+        if (!piece.empty() && piece.front() == '\n' && out_.ends_with('\r')) {
+            joined_lines_ = true;
         }
-        out += WithoutRanges(rest, dropped);
-        // The value's last line was the file's, without a line end: so is the new last line.
-        if (!EndsWithLineBreak(bytes) && EndsWithLineBreak(out)) {
-            out.resize(out.size() - (out.ends_with("\r\n") ? 2 : 1));
-        }
-        return out;
+        out_.append(piece);
+        return *this;
     }
-    const std::string option_line = std::string(option) + " = " + std::string(literal);
-    if (place.section_found) {
-        std::string out(bytes.substr(0, place.insert_at));
+    bool JoinedLines() const { return joined_lines_; }
+    std::string& Text() { return out_; }
+
+  private:
+    std::string out_;
+    bool joined_lines_ = false;
+};
+
+// The edit itself, on a text that loads; the names and the literal are in the file's code page.
+// Nothing when it would join two lines.
+std::optional<std::string> Edit(std::string_view bytes, const OptionLines& place,
+                                std::string_view section, std::string_view option,
+                                std::string_view literal) {
+    const std::string_view line_break = FirstLineBreak(bytes);
+    Joiner out(bytes.size() + section.size() + option.size() + literal.size() + 16);
+    if (place.option_found) {
+        out << bytes.substr(0, place.value.begin) << literal;
+        std::size_t kept = place.value.end;
+        for (const ByteRange& range : place.continuation) {
+            out << bytes.substr(kept, range.begin - kept);
+            kept = range.end;
+        }
+        out << bytes.substr(kept);
+        // The value's last line was the file's, without a line end: so is the new last line.
+        std::string& text = out.Text();
+        if (!EndsWithLineBreak(bytes) && EndsWithLineBreak(text)) {
+            text.resize(text.size() - (text.ends_with("\r\n") ? 2 : 1));
+        }
+    } else if (place.section_found) {
+        out << bytes.substr(0, place.insert_at);
         if (place.insert_at == bytes.size() && !EndsWithLineBreak(bytes)) {
             // After the file's last line, which has no line end: the new line is the last one.
-            out.append(line_break).append(place.indent).append(option_line);
+            out << line_break << place.indent << option << " = " << literal;
         } else {
-            out.append(place.indent).append(option_line).append(line_break);
-            out.append(bytes.substr(place.insert_at));
+            out << place.indent << option << " = " << literal << line_break
+                << bytes.substr(place.insert_at);
         }
-        return out;
-    }
-    std::string out(bytes);
-    const bool ended = bytes.empty() || EndsWithLineBreak(bytes);
-    if (!bytes.empty()) {
-        if (!ended) {
-            out += line_break;
+    } else {
+        const bool ended = bytes.empty() || EndsWithLineBreak(bytes);
+        out << bytes;
+        if (!bytes.empty()) {
+            if (!ended) {
+                out << line_break;
+            }
+            if (!LastLineIsBlank(bytes)) {
+                out << line_break;
+            }
         }
-        if (!LastLineIsBlank(bytes)) {
-            out += line_break;
+        out << "[" << section << "]" << line_break << option << " = " << literal;
+        if (ended) {
+            out << line_break;
         }
     }
-    out.append("[").append(section).append("]").append(line_break).append(option_line);
-    if (ended) {
-        out += line_break;
+    if (out.JoinedLines()) {
+        return std::nullopt;
     }
-    return out;
+    return std::move(out.Text());
 }
 
 }  // namespace
@@ -187,12 +199,6 @@ std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::strin
     if (auto* refusal = std::get_if<Refusal>(&before)) {
         return std::move(*refusal);
     }
-    if (auto refusal = CheckSectionName(section)) {
-        return *std::move(refusal);
-    }
-    if (auto refusal = CheckOptionName(option)) {
-        return *std::move(refusal);
-    }
     const auto checked = CheckLiteral(literal);
     if (const auto* refusal = std::get_if<Refusal>(&checked)) {
         return *refusal;
@@ -204,7 +210,17 @@ std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::strin
     const OptionLines place = FindOptionLines(bytes, section, option);
     std::string encoded_section;
     std::string encoded_option;
+    // Names that the file already has stand as they are; only a new one must make a line that
+    // reads back as that name.
+    if (!place.section_found) {
+        if (auto refusal = CheckSectionName(section)) {
+            return *std::move(refusal);
+        }
+    }
     if (!place.option_found) {
+        if (auto refusal = CheckOptionName(option)) {
+            return *std::move(refusal);
+        }
         auto section_bytes = Encode(section);
         auto option_bytes = Encode(option);
         for (auto* encoded : {&section_bytes, &option_bytes}) {
@@ -215,8 +231,13 @@ std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::strin
         encoded_section = std::get<std::string>(std::move(section_bytes));
         encoded_option = std::get<std::string>(std::move(option_bytes));
     }
-    std::string edited = Edit(bytes, place, encoded_section, encoded_option,
-                              std::get<std::string>(encoded_literal));
+    std::optional<std::string> joined = Edit(bytes, place, encoded_section, encoded_option,
+                                             std::get<std::string>(encoded_literal));
+    if (!joined) {
+        return Refusal{"config.ini mixes line ends (a CR alone before an LF) where the change "
+                       "would go: save it with one kind of line end and try again."};
+    }
+    std::string& edited = *joined;
     // The edit keeps what the reader makes of every other line; should it ever not, nothing is
     // written rather than a file that Tarrowind would refuse at its next start.
     auto after = LoadText(edited, kConfigName, path);

@@ -213,6 +213,16 @@ std::optional<std::string> CheckEdit(std::string_view bytes, std::string_view se
                 return std::nullopt;
             }
         }
+        // A line ending in a CR alone before one that begins with an LF: an edit between them
+        // would join the two.
+        for (std::size_t at = bytes.find('\r'); at != std::string_view::npos;
+             at = bytes.find('\r', at + 1)) {
+            if (!bytes.substr(at + 1).starts_with('\n') &&
+                bytes.find('\n') != std::string_view::npos &&
+                refusal->reason.starts_with("config.ini mixes line ends")) {
+                return std::nullopt;
+            }
+        }
         return "refused: " + refusal->reason;
     }
     const std::string& after = std::get<std::string>(edited);

@@ -16,6 +16,7 @@
 #include "config_edit_property.h"
 #include "configini.h"
 #include "ini_reader.h"
+#include "literal_parser.h"
 
 namespace configini {
 namespace {
@@ -169,6 +170,8 @@ TEST(EditOption, RefusesWhatCannotStandInTheFile) {
         {"an empty option name", "[s]\na = 1\n", "s", "", "1", "cannot be the name of an option"},
         {"a section name with a bracket", "[s]\na = 1\n", "t]u", "a", "1",
          "'t]u' cannot be the name of a section"},
+        {"a CR alone before the new lines' LF would join two lines", "[s]\na = 1\r", "t", "b",
+         "1", "config.ini mixes line ends"},
         {"a section name with blanks around it", "[s]\na = 1\n", " s", "a", "1",
          "cannot be the name of a section"},
     };
@@ -368,8 +371,10 @@ TEST(EditOptionProperty, EveryOptionOfEveryLoadableFile) {
             for (const auto& option : options) {
                 names.emplace_back(option.name);
                 // The same option, its name in capitals, set to the text it has (single-line
-                // ones only: a literal has no line break).
-                if (option.value.find('\n') == std::string_view::npos) {
+                // ones only: a literal has no line break; and a DEFAULT value that no section
+                // takes may be no literal at all).
+                if (option.value.find('\n') == std::string_view::npos &&
+                    std::holds_alternative<SettingValue>(ParseLiteral(option.value))) {
                     std::string upper(option.name);
                     for (char& c : upper) {
                         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
