@@ -47,10 +47,10 @@ std::string FolderOf(std::string_view path) {
 
 // A name no other write uses at the same time: this process's id and a count, tried until one
 // is free (O_EXCL makes the check and the creation one step).
-std::string TemporaryName(std::string_view target, unsigned attempt) {
+std::string TemporaryName(std::string_view target) {
     static std::atomic<unsigned> count{0};
     return std::string(target) + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(count.fetch_add(1) + attempt) + ".tmp";
+           std::to_string(count.fetch_add(1)) + ".tmp";
 }
 
 class PosixWriteSteps final : public WriteSteps {
@@ -91,7 +91,7 @@ class PosixWriteSteps final : public WriteSteps {
             mode = facts.st_mode & 07777;
         }
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            std::string path = TemporaryName(target, attempt);
+            std::string path = TemporaryName(target);
             fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd_ >= 0) {
                 ::fchmod(fd_, mode);
