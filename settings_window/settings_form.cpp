@@ -231,7 +231,9 @@ std::variant<std::string, Fault> CheckToolPath(std::size_t index, std::string_vi
                                     ? "enter the full path of its .exe file, or untick Use."
                                     : "enter the full path of its .exe file.");
     }
-    const std::string quoted = "\"" + std::string(path) + "\"";
+    std::string quoted(1, '"');
+    quoted += path;
+    quoted += '"';
     if (!IsFullPath(path)) {
         return ToolFault(index, quoted + " is not a full path: it must begin with a drive "
                                          "(C:\\) or be a network path (\\\\server\\share).");

@@ -275,22 +275,45 @@ void GUI_OpenConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& sta
     });
 }
 
+std::optional<std::string> ReloadSettings(Platform& platform, SupervisorState& state) {
+    if (std::optional<std::string> notice = shell::ReloadConfig(state.ConfigPath())) {
+        supervision::RecordEvent(state, platform, supervision::kNotReloadedEvent);
+        return notice;
+    }
+    // The whole file has loaded: only now does anything that the program uses change.
+    const supervision::SettingsPtr settings = supervision::ReadSettings(shell::kConfigName);
+    supervision::TakeImageNames(*settings, state);
+    // The pass after a reload asks for administrator rights again where they were declined.
+    state.ClearDeclined();
+    // Told before the pass that the new settings bring, so the events read in order.
+    supervision::RecordEvent(state, platform, supervision::kReloadedEvent);
+    state.ReplaceSettings(settings, !state.Paused());
+    return std::nullopt;
+}
+
 void GUI_ReloadConfig(TrayIcon* /*tray*/, Platform& platform, SupervisorState& state) {
     Guarded(platform, [&] {
-        if (const std::optional<std::string> notice = shell::ReloadConfig(state.ConfigPath())) {
-            supervision::RecordEvent(state, platform, supervision::kNotReloadedEvent);
+        if (const std::optional<std::string> notice = ReloadSettings(platform, state)) {
             platform.ShowNotice(*notice);
             return;
         }
-        // The whole file has loaded: only now does anything that the program uses change.
-        const supervision::SettingsPtr settings = supervision::ReadSettings(shell::kConfigName);
-        supervision::TakeImageNames(*settings, state);
-        // The pass after a reload asks for administrator rights again where they were declined.
-        state.ClearDeclined();
-        // Told before the pass that the new settings bring, so the events read in order.
-        supervision::RecordEvent(state, platform, supervision::kReloadedEvent);
-        state.ReplaceSettings(settings, !state.Paused());
         platform.ShowNotice("INFO: Settings reloaded from 'config.ini'.");
+    });
+}
+
+void ApplySavedSettings(Platform& platform, SupervisorState& state) {
+    Guarded(platform, [&] {
+        if (const std::optional<std::string> notice = ReloadSettings(platform, state)) {
+            platform.ShowNotice(*notice);
+        }
+    });
+}
+
+void GUI_ShowSettings(TrayIcon* tray, Platform& platform, SupervisorState& /*state*/) {
+    Guarded(platform, [&] {
+        if (tray != nullptr) {
+            tray->ShowSettingsWindow();
+        }
     });
 }
 

@@ -6,6 +6,7 @@
 // "ERROR: " notice.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ void GUI_OpenConfig(TrayIcon* tray, supervision::Platform& platform,
 // and the loop runs a pass (unless keep-alive is paused); not loaded: the settings in use are
 // kept. Either way a notice says which.
 void GUI_ReloadConfig(TrayIcon* tray, supervision::Platform& platform,
+                      supervision::SupervisorState& state);
+
+// What Reload config.ini does, without its INFO notice: the same event lines, and the same
+// settings in force with a pass at once (unless keep-alive is paused). Nothing when loaded;
+// otherwise the settings in use are kept and the notice to show is handed back.
+std::optional<std::string> ReloadSettings(supervision::Platform& platform,
+                                          supervision::SupervisorState& state);
+
+// Puts config.ini in force after the settings window has written it, as Reload config.ini
+// does; the closing window is the answer, so only a failure is told, in Reload's notice.
+void ApplySavedSettings(supervision::Platform& platform, supervision::SupervisorState& state);
+
+// Opens the settings window (the tray's own), or brings the open one to the front.
+void GUI_ShowSettings(TrayIcon* tray, supervision::Platform& platform,
                       supervision::SupervisorState& state);
 
 // How many of the recent events the tray shows: as many as a notice holds on a small screen.

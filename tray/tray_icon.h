@@ -23,6 +23,10 @@ class TrayIcon {
     // Does nothing when the tray has already ended (after "Quit") or was never started. Not to
     // be called from the tray's own thread.
     virtual void Stop() = 0;
+
+    // Opens the settings window beside the tray, or brings the open one to the front. Called on
+    // the tray's own thread, by the menu's action. A tray without a window does nothing.
+    virtual void ShowSettingsWindow() {}
 };
 
 struct TrayIconOptions {

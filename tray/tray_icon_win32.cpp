@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "resource_ids.h"
+#include "settings_window/settings_window_win32.h"
 #include "shell/wide_text_win32.h"
 #include "tray/greyed_icon_win32.h"
 #include "tray/status_feed.h"
@@ -208,6 +209,11 @@ class Win32TrayIcon final : public TrayIcon {
             RunMessageLoop();
         } catch (...) {
         }
+        // Quit, the session's end or Stop(): an open settings window closes unsaved.
+        try {
+            settings_window::CloseSettingsWindow();
+        } catch (...) {
+        }
         try {
             if (!signalled) {
                 ready.set_value(false);
@@ -251,6 +257,10 @@ class Win32TrayIcon final : public TrayIcon {
     void RunMessageLoop() {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            // The settings window's keys first: Tab, Enter, Esc and its Alt shortcuts.
+            if (settings_window::IsSettingsDialogMessage(&message)) {
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -359,6 +369,16 @@ class Win32TrayIcon final : public TrayIcon {
 
     static UINT GetAlignment() {
         return GetSystemMetrics(SM_MENUDROPALIGNMENT) != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    }
+
+    // Modeless on this thread: keep-alive, the status, the balloons and the menu all go on
+    // while it is open.
+    void ShowSettingsWindow() override {
+        settings_window::WindowOptions options;
+        options.config_path = state_.ConfigPath();
+        options.show_notice = [this](const std::string& notice) { platform_.ShowNotice(notice); };
+        options.on_saved = [this] { ApplySavedSettings(platform_, state_); };
+        settings_window::OpenSettingsWindow(options);
     }
 
     void EndTray() {

@@ -16,8 +16,8 @@ bool StartsWithWindows(supervision::Platform& platform, supervision::SupervisorS
 
 }  // namespace
 
-const std::array<MenuEntry, 13>& MenuEntries() {
-    static const std::array<MenuEntry, 13> entries{{
+const std::array<MenuEntry, 14>& MenuEntries() {
+    static const std::array<MenuEntry, 14> entries{{
         {1, "Restart all", &GUI_RestartAll},
         {2, kDashRow, &GUI_DoNothing},
         {3, "Restart GW Launcher", &GUI_RestartGWLauncher},
@@ -28,6 +28,7 @@ const std::array<MenuEntry, 13>& MenuEntries() {
         {kPauseId, "Pause keep-alive", &GUI_TogglePause, &IsPaused},
         {kStartWithWindowsId, "Start with Windows", &GUI_ToggleStartWithWindows,
          &StartsWithWindows},
+        {kSettingsId, "Settings\u2026", &GUI_ShowSettings},
         {kOpenConfigId, "Open config.ini", &GUI_OpenConfig},
         {kReloadConfigId, "Reload config.ini", &GUI_ReloadConfig},
         {kRecentEventsId, "Recent events\u2026", &GUI_ShowRecentEvents},

@@ -35,10 +35,11 @@ inline constexpr int kStartWithWindowsId = 10;
 inline constexpr int kOpenConfigId = 11;
 inline constexpr int kReloadConfigId = 12;
 inline constexpr int kRecentEventsId = 13;
+inline constexpr int kSettingsId = 14;
 
-// The seven restart entries and rows, the five later entries (9 to 13), then "Quit", in the
+// The seven restart entries and rows, the six later entries (9 to 14), then "Quit", in the
 // order the menu shows them.
-const std::array<MenuEntry, 13>& MenuEntries();
+const std::array<MenuEntry, 14>& MenuEntries();
 
 // The entry of a command identifier, or nothing for an unknown one.
 std::optional<MenuEntry> EntryOf(int id);

@@ -135,6 +135,7 @@ TEST(Tray, TheIconOpensTheRealMenuWithItsEntriesInOrder) {
                                                kDashes,
                                                "Pause keep-alive",
                                                "Start with Windows",
+                                               "Settings\xE2\x80\xA6",
                                                "Open config.ini",
                                                "Reload config.ini",
                                                "Recent events\xE2\x80\xA6",

@@ -7,3 +7,10 @@ if(TARGET settings_window)
     target_link_libraries(settings_window_test PRIVATE settings_window GTest::gtest_main)
     gtest_discover_tests(settings_window_test)
 endif()
+
+# The tray's side: entry 14 and a saved file put in force.
+if(TARGET tray)
+    add_executable(tray_settings_window_test ${CMAKE_CURRENT_LIST_DIR}/tray_settings_window_test.cpp)
+    target_link_libraries(tray_settings_window_test PRIVATE tray fake_platform GTest::gtest_main)
+    gtest_discover_tests(tray_settings_window_test)
+endif()

@@ -32,6 +32,7 @@ TEST(TrayMenu, ListsTheRestartEntriesThenTheLaterOnesThenQuit) {
         {7, dashes, &GUI_DoNothing},
         {9, "Pause keep-alive", &GUI_TogglePause, true},
         {10, "Start with Windows", &GUI_ToggleStartWithWindows, true},
+        {14, "Settings\xE2\x80\xA6", &GUI_ShowSettings},
         {11, "Open config.ini", &GUI_OpenConfig},
         {12, "Reload config.ini", &GUI_ReloadConfig},
         {13, "Recent events\xE2\x80\xA6", &GUI_ShowRecentEvents},
@@ -51,7 +52,7 @@ TEST(TrayMenu, ListsTheRestartEntriesThenTheLaterOnesThenQuit) {
 }
 
 TEST(TrayMenu, UnknownIdentifiersHaveNoEntry) {
-    for (int id : {0, -1, 14, 100, 0x10001}) {
+    for (int id : {0, -1, 15, 100, 0x10001}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(EntryOf(id).has_value());
     }
@@ -112,6 +113,7 @@ TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit
          {"INFO: Recent events, newest last:\nNo events yet."}},
         {0, false, false, AfterCommand::KeepRunning, {}},
         {14, false, false, AfterCommand::KeepRunning, {}},
+        {15, false, false, AfterCommand::KeepRunning, {}},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.id);

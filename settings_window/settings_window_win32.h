@@ -1,0 +1,67 @@
+#pragma once
+// The settings window on Windows: a modeless dialog titled "Tarrowind settings" (window class
+// "#32770"), one per process, that shows config.ini's settings and writes the changed ones on
+// Save. Its control ids are in control_ids.h.
+//
+// Two ways to show it:
+// - from the tray, beside everything else: OpenSettingsWindow on the tray's thread, whose
+//   message loop hands every message to IsSettingsDialogMessage first;
+// - on its own, when the program has nothing else to show (GW Launcher could not be started):
+//   RunSettingsWindow, which runs the window's messages itself and returns once it has closed.
+//
+// All of these but CloseSettingsWindow and BringSettingsWindowToFront are for the thread that
+// shows the window.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace settings_window {
+
+struct WindowOptions {
+    std::string config_path;  // UTF-8 (WTF-8), <here>\config.ini
+    // Shows a notice and returns once it has been dismissed: how a config.ini that does not
+    // load is told (with the notice that Reload config.ini shows for it).
+    std::function<void(const std::string&)> show_notice;
+    // Called after a Save wrote config.ini, once the window has closed. Not called when the
+    // player saved with nothing changed.
+    std::function<void()> on_saved;
+};
+
+// Opens the window, or brings the open one to the front. A config.ini that cannot be read or
+// does not load opens nothing: its notice is shown through options.show_notice first. True
+// when a window is open afterwards.
+bool OpenSettingsWindow(const WindowOptions& options);
+
+// For the message loop of the thread that opened the window: true when `message` was the
+// window's (Tab, Enter, Esc and Alt shortcuts included) and must not be dispatched again.
+bool IsSettingsDialogMessage(MSG* message);
+
+// Closes the open window without saving; nothing when none is open. Any thread may call it: on
+// the window's own thread it has closed when this returns; from another it posts and returns
+// at once, and the window closes on its own thread.
+void CloseSettingsWindow();
+
+// The open window, or nullptr. For tests and for the thread that shows it.
+HWND SettingsWindowHandle();
+
+enum class RunOutcome {
+    Saved,     // config.ini was written (or Save found nothing to change)
+    Closed,    // Cancel, Esc, the close box, CloseSettingsWindow, or config.ini did not load
+};
+
+// Shows the window on the calling thread and runs its messages until it closes. Meant for a
+// thread without a window of its own: WM_QUIT on this thread closes the window without saving
+// and is posted again for the caller's loop. options.on_saved is called as for
+// OpenSettingsWindow, before this returns Saved.
+RunOutcome RunSettingsWindow(const WindowOptions& options);
+
+// For another copy of the program started from the same folder: brings the settings window
+// that a copy from `here` (the folder of tarrowind.exe, UTF-8) shows to the front. The window
+// is found by its class "#32770", its title "Tarrowind settings" and the folder of the exe of
+// the process that owns it. False when no such window is open.
+bool BringSettingsWindowToFront(std::string_view here);
+
+}  // namespace settings_window
