@@ -12,9 +12,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ansi_text.h"
+#include "config_edit.h"
 #include "configini.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
@@ -81,6 +83,37 @@ void BM_Load(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_Load)->Arg(1000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The same file from bytes in memory, without the registry: what an edit checks first.
+void BM_LoadText(benchmark::State& state) {
+    const std::string bytes = MakeConfig(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(configini::LoadText(bytes, "bench", "bench.ini"));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_LoadText)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One value changed (range(1) 0), or one option added (1), halfway through the file: a
+// settings window saving one change. It costs no more than loading the file should.
+void BM_EditOption(benchmark::State& state) {
+    const std::int64_t options = state.range(0);
+    const std::string bytes = MakeConfig(options);
+    const std::string section = "section" + std::to_string(options / 200);
+    const std::string option = state.range(1) == 0 ? "OPTION" + std::to_string(options / 2)
+                                                   : std::string("added");
+    for (auto _ : state) {
+        auto edited = configini::EditOption(bytes, section, option, "r'C:\\Games\\a.exe'",
+                                            "bench.ini");
+        if (!std::holds_alternative<std::string>(edited)) {
+            state.SkipWithError(std::get<configini::Refusal>(edited).reason.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(edited);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_EditOption)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_ReadIni(benchmark::State& state) {
     const std::string text = configini::DecodeAnsi(MakeConfig(state.range(0)));

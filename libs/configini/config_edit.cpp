@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "ansi_text.h"
+#include "edit_digest.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
 #include "option_lines.h"
@@ -175,19 +176,60 @@ std::optional<std::string> Edit(std::string_view bytes, const OptionLines& place
     return std::move(out.Text());
 }
 
-}  // namespace
-
-std::variant<SectionMap, Refusal> LoadText(std::string_view bytes, std::string_view name,
-                                           std::string_view path) {
-    const std::string text = DecodeAnsi(bytes);
-    SectionsBuilder builder;
+// Reads `text` into `builder` through `handler` (which passes everything on to the builder) and
+// says what load() would say when that fails.
+std::optional<Refusal> ReadAndBuild(std::string_view text, std::string_view name,
+                                    std::string_view path, SectionsBuilder& builder,
+                                    IniHandler& handler) {
     builder.Progress(text.size(), text.size());  // the whole text is here: no guessing
-    if (std::optional<IniError> error = ReadIni(text, builder)) {
+    if (std::optional<IniError> error = ReadIni(text, handler)) {
         return Refusal{Format(kUnableToRead, {name, path, error->description})};
     }
     if (std::optional<OptionFailure> failure = builder.Complete()) {
         return Refusal{Format(kUnableToGetOption, {failure->option, failure->section, name, path,
                                                    failure->description})};
+    }
+    return std::nullopt;
+}
+
+constexpr std::string_view kUnreadable = "The change would make config.ini unreadable: ";
+
+// What the edit must keep (edit_digest.h): nothing when it kept it. A new section takes every
+// DEFAULT value, which the file may never have needed before.
+std::optional<Refusal> CheckReading(std::string_view edited, const EditDigest& before,
+                                    std::string_view section, std::string_view option,
+                                    std::string_view literal, bool new_section,
+                                    std::string_view path) {
+    EditDigest after(section, option);
+    if (std::optional<IniError> error = ReadIni(DecodeAnsi(edited), after)) {
+        return Refusal{std::string(kUnreadable) +
+                       Format(kUnableToRead, {kConfigName, path, error->description})};
+    }
+    if (!after.SameReadingAs(before) || !after.Option() ||
+        *after.Option() != DecodeAnsi(literal)) {
+        return Refusal{"The change could not be made without changing other lines of "
+                       "config.ini."};
+    }
+    if (new_section && section != "DEFAULT") {
+        for (const auto& [name, raw] : before.Defaults()) {
+            const auto parsed = ParseLiteral(raw);
+            if (const auto* error = std::get_if<LiteralError>(&parsed)) {
+                return Refusal{std::string(kUnreadable) +
+                               Format(kUnableToGetOption, {name, section, kConfigName, path,
+                                                           error->description})};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<SectionMap, Refusal> LoadText(std::string_view bytes, std::string_view name,
+                                           std::string_view path) {
+    SectionsBuilder builder;
+    if (auto refusal = ReadAndBuild(DecodeAnsi(bytes), name, path, builder, builder)) {
+        return *std::move(refusal);
     }
     return builder.Take();
 }
@@ -195,9 +237,11 @@ std::variant<SectionMap, Refusal> LoadText(std::string_view bytes, std::string_v
 std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::string_view section,
                                               std::string_view option, std::string_view literal,
                                               std::string_view path) {
-    auto before = LoadText(bytes, kConfigName, path);
-    if (auto* refusal = std::get_if<Refusal>(&before)) {
-        return std::move(*refusal);
+    // The text must load as it is; what the reader makes of it is kept aside on the way.
+    SectionsBuilder builder;
+    EditDigest before(section, option, &builder);
+    if (auto refusal = ReadAndBuild(DecodeAnsi(bytes), kConfigName, path, builder, before)) {
+        return *std::move(refusal);
     }
     const auto checked = CheckLiteral(literal);
     if (const auto* refusal = std::get_if<Refusal>(&checked)) {
@@ -231,20 +275,20 @@ std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::strin
         encoded_section = std::get<std::string>(std::move(section_bytes));
         encoded_option = std::get<std::string>(std::move(option_bytes));
     }
-    std::optional<std::string> joined = Edit(bytes, place, encoded_section, encoded_option,
+    std::optional<std::string> edited = Edit(bytes, place, encoded_section, encoded_option,
                                              std::get<std::string>(encoded_literal));
-    if (!joined) {
+    if (!edited) {
         return Refusal{"config.ini mixes line ends (a CR alone before an LF) where the change "
                        "would go: save it with one kind of line end and try again."};
     }
-    std::string& edited = *joined;
     // The edit keeps what the reader makes of every other line; should it ever not, nothing is
-    // written rather than a file that Tarrowind would refuse at its next start.
-    auto after = LoadText(edited, kConfigName, path);
-    if (auto* refusal = std::get_if<Refusal>(&after)) {
-        return Refusal{"The change would make config.ini unreadable: " + refusal->reason};
+    // written rather than a file that Tarrowind would read differently, or refuse.
+    if (auto refusal = CheckReading(*edited, before, section, option,
+                                    std::get<std::string>(encoded_literal), !place.section_found,
+                                    path)) {
+        return *std::move(refusal);
     }
-    return edited;
+    return *std::move(edited);
 }
 
 }  // namespace configini

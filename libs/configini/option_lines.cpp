@@ -68,10 +68,18 @@ struct Line {
     std::size_t next = 0;
 };
 
+// The first CR or LF at or after `at`, or the end. (string_view's find_first_of would call
+// memchr once for every byte.)
+std::size_t FindLineEnd(std::string_view bytes, std::size_t at) {
+    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
+        ++at;
+    }
+    return at;
+}
+
 Line LineAt(std::string_view bytes, std::size_t at) {
     Line line{at, at, at};
-    const std::size_t found = bytes.find_first_of("\r\n", at);
-    line.content_end = found == std::string_view::npos ? bytes.size() : found;
+    line.content_end = FindLineEnd(bytes, at);
     line.next = line.content_end;
     if (line.next < bytes.size()) {
         const bool crlf = bytes[line.next] == '\r' && line.next + 1 < bytes.size() &&
@@ -82,11 +90,11 @@ Line LineAt(std::string_view bytes, std::size_t at) {
 }
 
 // The reader's header rule: "[", at least one character, then everything up to the first "]".
-std::optional<std::string> HeaderName(std::string_view stripped_bytes) {
-    if (!stripped_bytes.starts_with('[')) {
+std::optional<std::string> HeaderName(std::string_view line_bytes) {
+    if (!line_bytes.starts_with('[')) {
         return std::nullopt;
     }
-    const std::string stripped = Decoded(stripped_bytes);
+    const std::string stripped = Decoded(line_bytes);
     const std::size_t close = stripped.find(']', 2);
     if (close == std::string::npos) {
         return std::nullopt;
@@ -117,18 +125,13 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
             first += blank;
             ++indent;
         }
-        std::size_t last = line.content_end;
-        while (const std::size_t blank = BlankBefore(bytes, first, last)) {
-            last -= blank;
-        }
-        const std::string_view stripped = bytes.substr(first, last - first);
-        if (stripped.empty()) {
+        if (first == line.content_end) {
             if (pending) {
                 empty_lines.push_back({line.begin, line.next});
             }
             continue;
         }
-        if (stripped.starts_with('#') || stripped.starts_with(';')) {
+        if (bytes[first] == '#' || bytes[first] == ';') {
             continue;
         }
         if (pending && indent > indent_level) {
@@ -147,7 +150,10 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
         pending_is_wanted = false;
         empty_lines.clear();
         indent_level = indent;
-        if (const std::optional<std::string> name = HeaderName(stripped)) {
+        // The reader strips the right side too; a header's ']' is no blank, so it is found
+        // either way.
+        const std::string_view rest = bytes.substr(first, line.content_end - first);
+        if (const std::optional<std::string> name = HeaderName(rest)) {
             // A new line right after the wanted section's header must not be indented less than
             // this header, or the header would continue the new line's value.
             if (in_section && insert_after_header && indent > insert_indent) {
@@ -164,20 +170,23 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
             }
             continue;
         }
-        const std::size_t delimiter = stripped.find_first_of("=:");
-        if (delimiter == std::string_view::npos) {
-            continue;  // a line the reader refuses
+        // In a text that loads, any other line is an option's: only the wanted section's need
+        // a closer look.
+        pending = true;
+        if (!in_section) {
+            continue;
+        }
+        std::size_t delimiter = 0;
+        while (delimiter < rest.size() && rest[delimiter] != '=' && rest[delimiter] != ':') {
+            ++delimiter;
         }
         std::size_t name_end = first + delimiter;
         while (const std::size_t blank = BlankBefore(bytes, first, name_end)) {
             name_end -= blank;
         }
-        if (name_end == first) {
-            continue;  // a nameless option, refused too
-        }
-        pending = true;
-        if (!in_section) {
-            continue;
+        std::size_t last = line.content_end;
+        while (const std::size_t blank = BlankBefore(bytes, first, last)) {
+            last -= blank;
         }
         found.insert_at = line.next;
         found.indent = bytes.substr(line.begin, first - line.begin);
