@@ -1,6 +1,7 @@
 #include "soak_probe_win32.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <vector>
@@ -62,6 +63,25 @@ Figure MemoryFigure(HANDLE process) {
         return {counters.PagefileUsage, "page-file usage (private bytes read 0)"};
     }
     return {counters.WorkingSetSize, "working set (private bytes and page-file usage read 0)"};
+}
+
+std::uint64_t ThreadCount(DWORD pid) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    std::uint64_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        count += entry.th32OwnerProcessID == pid ? 1 : 0;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+Figures TakeFigures(HANDLE process, DWORD pid) {
+    return {MemoryFigure(process), HandleFigure(process), ThreadCount(pid)};
 }
 
 }  // namespace soak

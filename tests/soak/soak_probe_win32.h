@@ -24,4 +24,15 @@ Figure HandleFigure(HANDLE process);
 // working set.
 Figure MemoryFigure(HANDLE process);
 
+// How many threads process `pid` has.
+std::uint64_t ThreadCount(DWORD pid);
+
+// The three figures at one moment.
+struct Figures {
+    Figure memory;
+    Figure handles;
+    std::uint64_t threads = 0;
+};
+Figures TakeFigures(HANDLE process, DWORD pid);
+
 }  // namespace soak
