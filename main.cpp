@@ -1,5 +1,5 @@
-// Program entry and start-up sequence. The program has no window of its own and takes no
-// command-line options; everything it needs sits beside the exe.
+// Program entry and start-up sequence. The program takes no command-line options; everything it
+// needs sits beside the exe. Its one window is the settings window; the rest is the tray icon.
 
 #include <windows.h>
 
@@ -9,11 +9,15 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "configini.h"
 #include "info.h"
 #include "notice.h"
+#include "settings_window/settings_window_win32.h"
 #include "single_instance_win32.h"
 #include "startup.h"
+#include "supervision/first_start.h"
 #include "supervision/hang_watch.h"
 #include "supervision/platform_win32.h"
 #include "supervision/supervisor.h"
@@ -49,9 +53,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // 3. One supervising copy per home folder. A second start from the same folder ends here,
     //    silently; copies in other folders (other configurations) run side by side. Claimed
     //    only now: a copy that only shows why its settings did not load must not keep the user
-    //    from starting the corrected one.
+    //    from starting the corrected one. A copy that holds the folder while it shows the
+    //    settings window (see 4.) has that window brought to the front.
     std::optional<shell::SingleInstance> single_instance = shell::SingleInstance::Claim(info.here);
     if (!single_instance) {
+        settings_window::BringSettingsWindowToFront(info.here);
         return 0;
     }
 
@@ -93,10 +99,41 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while
-    //    waiting for a tool). Either way the program ends after it. In the second case the
-    //    loop shows one last notice first; the mark is given up before it, so that a corrected
-    //    copy started while it is open runs.
-    supervision::Main(state, platform, [&single_instance] { single_instance->Release(); }).Check();
+    //    waiting for a tool). In the second case the loop shows one last notice first; the mark
+    //    is given up before it, so that a corrected copy started while it is open runs. When
+    //    it was GW Launcher, and no such copy has claimed the folder by the time that notice is
+    //    dismissed, the settings window opens on this thread: a Save runs the loop again with
+    //    the new settings, anything else ends the program.
+    const supervision::FirstStartSteps first_start{
+        .claim_folder =
+            [&single_instance, &info] {
+                std::optional<shell::SingleInstance> claimed =
+                    shell::SingleInstance::Claim(info.here);
+                if (!claimed) {
+                    return false;
+                }
+                single_instance.reset();
+                single_instance.emplace(std::move(*claimed));
+                return true;
+            },
+        .settings_window =
+            [&state] {
+                settings_window::WindowOptions options;
+                options.config_path = state.ConfigPath();
+                options.show_notice = [](const std::string& notice) { shell::ShowNotice(notice); };
+                return settings_window::RunSettingsWindow(options) ==
+                       settings_window::RunOutcome::Saved;
+            },
+        .load_config =
+            [&info] {
+                // Only one config lives in the store: the one that failed goes first.
+                configini::clear();
+                return shell::LoadConfig(info.here);
+            },
+        .read_settings = [] { return supervision::ReadSettings(shell::kConfigName); },
+    };
+    supervision::Supervise(state, platform, [&single_instance] { single_instance->Release(); },
+                           first_start);
     hang_watch.Stop();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.
