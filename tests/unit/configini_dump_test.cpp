@@ -177,23 +177,32 @@ TEST_F(DumpTool, ExplainsItsUsageWithoutFiles) {
 TEST_F(DumpTool, SetChangesOneValueAndKeepsTheOldFile) {
     const std::string before =
         "[path]\r\n; where uMod is\r\nUmod : ''\r\n\r\n[keepalive]\r\ninterval = 60";
-    const std::string path = Write("config.ini", before);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunDumpTool({"--set", path, "path", "umod", "r'C:\\Games\\uMod\\uMod.exe'"}, out,
-                          err),
-              0);
-    EXPECT_TRUE(out.str().empty());
-    EXPECT_TRUE(err.str().empty());
+    const struct {
+        const char* what;
+        std::string value;       // as the command line gives it: UTF-8
+        std::string umod_line;   // as the file holds it: code page 1252
+    } cases[] = {
+        {"a path", "r'C:\\Games\\uMod\\uMod.exe'", "Umod : r'C:\\Games\\uMod\\uMod.exe'"},
+        {"a letter beyond ASCII", "r'C:\\Spiele\\\xC3\x84pfel.exe'",
+         "Umod : r'C:\\Spiele\\\xC4pfel.exe'"},
+    };
     const auto read = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    EXPECT_EQ(read(path),
-              "[path]\r\n; where uMod is\r\nUmod : r'C:\\Games\\uMod\\uMod.exe'\r\n\r\n"
-              "[keepalive]\r\ninterval = 60");
-    EXPECT_EQ(read(path + ".bak"), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("config.ini", before);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunDumpTool({"--set", path, "path", "umod", c.value}, out, err), 0);
+        EXPECT_TRUE(out.str().empty());
+        EXPECT_TRUE(err.str().empty()) << err.str();
+        EXPECT_EQ(read(path), "[path]\r\n; where uMod is\r\n" + c.umod_line +
+                                  "\r\n\r\n[keepalive]\r\ninterval = 60");
+        EXPECT_EQ(read(path + ".bak"), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    }
 }
 
 TEST_F(DumpTool, SetRefusesWithTheReasonAndLeavesTheFileAlone) {
