@@ -81,6 +81,15 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// How long ago a process was made, from its creation time.
+Clock::duration AgeOf(ULONGLONG created) {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::microseconds(ticks > created ? (ticks - created) / 10 : 0));
+}
+
 // The processes the run knows of a tool, newest last, for a break's report.
 std::string Processes(const ToolTrack& track) {
     std::string text;
@@ -342,6 +351,7 @@ void Soak::ReadJournal(std::size_t tool, const std::map<std::string, std::vector
         ToolProcess process;
         process.id = {static_cast<DWORD>(std::stoul(fields[1])), std::stoull(fields[5])};
         process.started_second = SecondOfDayOf(process.id.created);
+        process.seen = now;
         for (const auto& child : by_hand_) {
             process.by_hand = process.by_hand || e2e::IdentityOf(child->pid()) == process.id ||
                               child->pid() == process.id.pid;
@@ -353,6 +363,20 @@ void Soak::ReadJournal(std::size_t tool, const std::map<std::string, std::vector
             track.behaviour.reset();
         }
         track.processes.push_back(process);
+        if (track.missing_since && !track.missing_reported && !process.by_hand) {
+            // Judged by when the process was made: under load a new process can take seconds to
+            // show in the list and to write its line.
+            const auto made = now - AgeOf(process.id.created);
+            const auto bound = std::chrono::seconds(track.missing_interval) + 2s;
+            if (made - *track.missing_since > bound) {
+                record_.Break(
+                    "a tool that should run runs again within the interval plus 2 s of its end",
+                    std::string(kTools[tool].image) + " missing since " +
+                        record_.Since(*track.missing_since) + " (interval " +
+                        std::to_string(track.missing_interval) + " s) was started only at " +
+                        record_.Since(made));
+            }
+        }
         track.missing_since.reset();
         track.missing_reported = false;
     }
@@ -457,7 +481,8 @@ void Soak::CheckKeepAlive(std::size_t tool, Clock::time_point now) {
     ToolTrack& track = tools_[tool];
     const bool running = track.listed || std::any_of(track.processes.begin(), track.processes.end(),
                                                      [](const ToolProcess& p) { return !p.ended; });
-    if (running || !ShouldRun(tool)) {
+    if (running || !ShouldRun(tool) || menu_under_way_) {
+        // The tray's restarts end tools and start them again in their own time.
         track.missing_since.reset();
         track.missing_reported = false;
         return;
@@ -467,8 +492,28 @@ void Soak::CheckKeepAlive(std::size_t tool, Clock::time_point now) {
         track.missing_interval = settings_.interval;
         return;
     }
+    // Tools start one after another, each once the one before it shows in a listing (taken
+    // once a second): a tool's time runs from the start of the one before it.
+    for (std::size_t before = 0; before < tool; ++before) {
+        const ToolTrack& earlier = tools_[before];
+        const bool earlier_missing =
+            ShouldRun(before) && !earlier.listed &&
+            std::none_of(earlier.processes.begin(), earlier.processes.end(),
+                         [](const ToolProcess& p) { return !p.ended; });
+        if (earlier_missing) {
+            track.missing_since = now;
+        } else if (!earlier.processes.empty()) {
+            track.missing_since = std::max(*track.missing_since, earlier.processes.back().seen + 1s);
+        }
+    }
     track.missing_interval = std::max(track.missing_interval, settings_.interval);
     const auto bound = std::chrono::seconds(track.missing_interval) + 2s;
+    // The program says it started it: its journal line tells when, and is judged then.
+    const std::string shown = StatusOf(status_, kTools[tool].status_name);
+    const bool said_running = shown == "running" || shown == "not responding";
+    if (said_running && now - *track.missing_since <= bound + kStartShowsWithin) {
+        return;
+    }
     if (now - *track.missing_since > bound && !track.missing_reported) {
         track.missing_reported = true;
         record_.Break("a tool that should run runs again within the interval plus 2 s of its end",

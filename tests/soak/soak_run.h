@@ -33,6 +33,7 @@ int SecondsApart(int a, int b);
 struct ToolProcess {
     e2e::ProcessIdentity id;
     int started_second = 0;  // of day, from its creation time
+    Clock::time_point seen{};  // when its journal line was read
     bool by_hand = false;    // the run started it, not the program
     bool at_once = false;    // it took the file that ends it right after its start
     bool frozen = false;     // it took the file that stops its window answering
