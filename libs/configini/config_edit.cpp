@@ -69,8 +69,7 @@ std::variant<std::string, Refusal> Encode(std::string_view text) {
 std::optional<Refusal> CheckSectionName(std::string_view section) {
     if (section.empty() || HasLineBreak(section) || StripBlanks(section) != section ||
         section.find(']') != std::string_view::npos) {
-        return Refusal{"'" + std::string(section) + "' cannot be the name of a section in "
-                       "config.ini."};
+        return Refusal{Format("'%s' cannot be the name of a section in config.ini.", {section})};
     }
     return std::nullopt;
 }
@@ -79,8 +78,7 @@ std::optional<Refusal> CheckOptionName(std::string_view option) {
     if (option.empty() || HasLineBreak(option) || StripBlanks(option) != option ||
         option.find_first_of("=:") != std::string_view::npos || option.starts_with('#') ||
         option.starts_with(';') || option.starts_with('[')) {
-        return Refusal{"'" + std::string(option) + "' cannot be the name of an option in "
-                       "config.ini."};
+        return Refusal{Format("'%s' cannot be the name of an option in config.ini.", {option})};
     }
     return std::nullopt;
 }
