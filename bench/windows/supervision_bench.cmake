@@ -22,7 +22,8 @@ if(TARGET tarrowind AND DEFINED SUPERVISION_SOURCES_WITHOUT_WAIT)
     target_link_options(tarrowind_tickwait PRIVATE -municode)
     # The same libraries as the program, less the supervision and tray libraries, whose sources
     # are this target's own.
-    foreach(lib shell_win32 shell configini wtf8 process_win32 process)
+    foreach(lib settings_window_win32 settings_window shell_win32 shell configini wtf8
+                process_win32 process)
         if(TARGET ${lib})
             target_link_libraries(tarrowind_tickwait PRIVATE ${lib})
         endif()
