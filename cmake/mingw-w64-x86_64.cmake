@@ -23,9 +23,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-load
 foreach(kind EXE SHARED MODULE)
     set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
 endforeach()
-
-# The exe is a small tray program that a player downloads: optimised for size, which costs
-# nothing that a player notices (it waits far more than it computes) and keeps it well under
-# its budget once the settings window and the editor are in.
-set(CMAKE_C_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
