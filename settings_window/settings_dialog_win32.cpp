@@ -534,26 +534,43 @@ RunOutcome RunSettingsWindow(const WindowOptions& options) {
     if (!Open(options, &outcome)) {
         return outcome;
     }
-    MSG message;
-    while (const HWND dialog = g_handle.load()) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            // The thread is told to end: the window closes unsaved, and the caller's own loop
-            // hears the same.
-            DestroyWindow(dialog);
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
+    // Not a GetMessageW loop: a message that another program SENDS (a script pressing Save or
+    // Cancel with SendMessage, as the README invites) is handled inside GetMessageW, which then
+    // goes on waiting for a posted message. When that sent message closed the window, nothing
+    // may ever be posted again, and the program would hang with no window. PeekMessageW hands
+    // sent messages over too and returns; the window is looked at after every message, and the
+    // wait wakes for sent messages as well as posted ones (QS_ALLINPUT holds QS_SENDMESSAGE).
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // The thread is told to end: the window closes unsaved, and the caller's own
+                // loop hears the same.
+                if (const HWND dialog = g_handle.load()) {
+                    DestroyWindow(dialog);
+                }
+                PostQuitMessage(static_cast<int>(message.wParam));
+                return outcome;
+            }
+            if (!IsSettingsDialogMessage(&message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            if (g_handle.load() == nullptr) {
+                return outcome;
+            }
         }
-        if (got < 0) {
-            DestroyWindow(dialog);
-            break;
+        if (g_handle.load() == nullptr) {
+            return outcome;
         }
-        if (!IsSettingsDialogMessage(&message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
+                                        MWMO_INPUTAVAILABLE) == WAIT_FAILED) {
+            if (const HWND dialog = g_handle.load()) {
+                DestroyWindow(dialog);
+            }
+            return outcome;
         }
     }
-    return outcome;
 }
 
 bool BringSettingsWindowToFront(std::string_view here) {
