@@ -1,5 +1,7 @@
 #include "soak_actions.h"
 
+#include <windows.h>
+
 #include <array>
 #include <string>
 
@@ -15,6 +17,11 @@ constexpr int kPauseId = 9;
 constexpr int kStartupId = 10;
 constexpr int kReloadId = 12;
 constexpr int kRecentEventsId = 13;
+constexpr int kSettingsId = 14;
+// The settings window's interval field and its buttons (Save is IDOK, Cancel IDCANCEL).
+constexpr int kIntervalFieldId = 1031;
+constexpr int kSaveId = IDOK;
+constexpr int kCancelId = IDCANCEL;
 
 constexpr std::array<std::uint32_t, 5> kCrashCodes{0xC0000005u, 0xC00000FDu, 0xC0000409u,
                                                    0xC0000135u, 3u};
@@ -142,11 +149,12 @@ void ReloadBroken(Soak& soak, const Draw&) {
     soak.record().Action("reload broken file", "");
     soak.layout().WriteBrokenConfig();
     soak.Post(kReloadId);
-    soak.AwaitNotice("ERROR: Unable to load config file 'config.ini'. ...", [](const std::string& text) {
-        return text.rfind("ERROR: Unable to load config file 'config.ini'.\n", 0) == 0 &&
-               text.size() > 30 &&
-               text.compare(text.size() - 30, 30, "\nThe settings in use are kept.") == 0;
-    });
+    soak.AwaitNotice(
+        "ERROR: Unable to load config file 'config.ini'. ...", [](const std::string& text) {
+            return text.rfind("ERROR: Unable to load config file 'config.ini'.\n", 0) == 0 &&
+                   text.size() > 30 &&
+                   text.compare(text.size() - 30, 30, "\nThe settings in use are kept.") == 0;
+        });
     soak.layout().WriteConfig(soak.settings());
 }
 
@@ -213,6 +221,76 @@ void StartByHand(Soak& soak, const Draw& draw) {
     soak.StartByHand(tool);
 }
 
+struct WindowSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchSettingsWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    if (pid == search->pid && std::wstring_view(class_name) == L"#32770" &&
+        std::wstring_view(title) == L"Tarrowind settings" && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND SettingsWindowOf(DWORD pid) {
+    WindowSearch search{pid, nullptr};
+    EnumWindows(&MatchSettingsWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The player opens the settings window, changes the interval and saves or cancels. A save puts
+// the settings in force as a reload does, without a notice.
+void SettingsWindow(Soak& soak, const Draw& draw) {
+    Settings settings = soak.settings();
+    settings.interval = 1 + static_cast<int>(draw.a % 4);
+    const bool save = draw.b % 2 == 0;
+    soak.record().Action(save ? "settings window saved" : "settings window cancelled",
+                         "interval " + std::to_string(settings.interval) + " s");
+    soak.HoldStatus(true);
+    soak.Post(kSettingsId);
+    HWND window = nullptr;
+    const auto opened_by = Clock::now() + 30s;
+    while ((window = SettingsWindowOf(soak.program_pid())) == nullptr && Clock::now() < opened_by) {
+        soak.Tick();
+    }
+    if (window == nullptr) {
+        soak.record().Break("the settings window opens and closes on Save or Cancel",
+                            "no window \"Tarrowind settings\" within 30 s");
+        soak.HoldStatus(false);
+        return;
+    }
+    SetDlgItemTextW(window, kIntervalFieldId, std::to_wstring(settings.interval).c_str());
+    const int button = save ? kSaveId : kCancelId;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+    const auto closed_by = Clock::now() + 15s;
+    while (IsWindow(window) && IsWindowVisible(window) && Clock::now() < closed_by) {
+        soak.Tick();
+    }
+    if (IsWindow(window) && IsWindowVisible(window)) {
+        wchar_t message[512] = {};
+        GetDlgItemTextW(window, 1050, message, 512);
+        soak.record().Break("the settings window opens and closes on Save or Cancel",
+                            "still open 15 s after " + std::string(save ? "Save" : "Cancel") +
+                                "; its message line: " + e2e::Narrow(message));
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(kCancelId, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, kCancelId)));
+    } else if (save) {
+        soak.Apply(settings);
+    }
+    soak.HoldStatus(false);
+}
+
 }  // namespace
 
 const std::vector<Action>& ActionTable() {
@@ -234,6 +312,7 @@ const std::vector<Action>& ActionTable() {
         {"recent events", 5, RecentEvents},
         {"Tarrowind started again", 2, SecondCopy},
         {"tool started by hand", 4, StartByHand},
+        {"settings window", 3, SettingsWindow},
     };
     return table;
 }

@@ -53,14 +53,16 @@ void Layout::WriteConfig(const Settings& settings) const {
     if (settings.hang_after > 0) {
         config += "restart_hung_after = " + std::to_string(settings.hang_after) + "\r\n";
     }
-    config += "[settings]\r\numod_cant_start_gwlauncher_workaround = False\r\n"
-              "close_all_executables_on_exit = False\r\n";
+    config +=
+        "[settings]\r\numod_cant_start_gwlauncher_workaround = False\r\n"
+        "close_all_executables_on_exit = False\r\n";
     e2e::WriteBytes(home_.File(L"config.ini"), config);
 }
 
 void Layout::WriteBrokenConfig() const {
-    e2e::WriteBytes(home_.File(L"config.ini"), "[path]\r\ngwlauncher = r'C:\\x.exe'\r\n"
-                                               "[keepalive]\r\ninterval = (1,\r\n");
+    e2e::WriteBytes(home_.File(L"config.ini"),
+                    "[path]\r\ngwlauncher = r'C:\\x.exe'\r\n"
+                    "[keepalive]\r\ninterval = (1,\r\n");
 }
 
 }  // namespace soak

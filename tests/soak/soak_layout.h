@@ -15,12 +15,12 @@ namespace soak {
 inline constexpr std::size_t kToolCount = 4;
 
 struct ToolInfo {
-    const wchar_t* folder;       // below the home folder
-    const char* image;           // the stand-in's name there
-    const char* key;             // in section [path]
-    const char* status_name;     // as the status and the recent events name it
-    const char* menu_name;       // as the tray's notices name it
-    int restart_id;              // the tray's single-restart entry
+    const wchar_t* folder;    // below the home folder
+    const char* image;        // the stand-in's name there
+    const char* key;          // in section [path]
+    const char* status_name;  // as the status and the recent events name it
+    const char* menu_name;    // as the tray's notices name it
+    int restart_id;           // the tray's single-restart entry
 };
 
 inline constexpr std::array<ToolInfo, kToolCount> kTools{{

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!seeded) {
-        g_seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                 std::random_device{}();
+        g_seed =
+            (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
     }
     return RUN_ALL_TESTS();
 }

@@ -6,8 +6,7 @@ namespace soak {
 
 std::string RunRecord::Since(Clock::time_point at) const {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s",
-                  std::chrono::duration<double>(at - start_).count());
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(at - start_).count());
     return text;
 }
 

@@ -237,9 +237,8 @@ void Soak::Finish() {
         record_.Break("no tarrowind_errors.log is written",
                       e2e::ReadBytes(layout_.home().File(L"tarrowind_errors.log")).value_or(""));
     }
-    const double minutes = std::chrono::duration<double, std::ratio<60>>(Clock::now() -
-                                                                          record_.start())
-                               .count();
+    const double minutes =
+        std::chrono::duration<double, std::ratio<60>>(Clock::now() - record_.start()).count();
     std::printf("actions by kind:\n");
     for (const auto& [kind, count] : record_.by_kind()) {
         std::printf("  %-22s %d\n", kind.c_str(), count);
@@ -260,12 +259,11 @@ void Soak::Finish() {
 }
 
 void Soak::PrintFigures(const char* when, const Figures& figures) const {
-    std::printf("figures %-14s %s %llu, %s %llu, threads %llu\n", when,
-                figures.memory.measure.c_str(),
-                static_cast<unsigned long long>(figures.memory.value),
-                figures.handles.measure.c_str(),
-                static_cast<unsigned long long>(figures.handles.value),
-                static_cast<unsigned long long>(figures.threads));
+    std::printf(
+        "figures %-14s %s %llu, %s %llu, threads %llu\n", when, figures.memory.measure.c_str(),
+        static_cast<unsigned long long>(figures.memory.value), figures.handles.measure.c_str(),
+        static_cast<unsigned long long>(figures.handles.value),
+        static_cast<unsigned long long>(figures.threads));
 }
 
 void Soak::CheckFigures(const char* when) {
@@ -351,6 +349,7 @@ void Soak::ReadJournal(std::size_t tool, const std::map<std::string, std::vector
         ToolProcess process;
         process.id = {static_cast<DWORD>(std::stoul(fields[1])), std::stoull(fields[5])};
         process.started_second = SecondOfDayOf(process.id.created);
+        process.alive_second = process.started_second;
         process.seen = now;
         for (const auto& child : by_hand_) {
             process.by_hand = process.by_hand || e2e::IdentityOf(child->pid()) == process.id ||
@@ -384,10 +383,11 @@ void Soak::ReadJournal(std::size_t tool, const std::map<std::string, std::vector
         if (process.ended) {
             continue;
         }
-        const bool alive =
-            std::find(pids.begin(), pids.end(), process.id.pid) != pids.end() &&
-            e2e::CreationTime(process.id.pid) == process.id.created;
-        if (!alive) {
+        const bool alive = std::find(pids.begin(), pids.end(), process.id.pid) != pids.end() &&
+                           e2e::CreationTime(process.id.pid) == process.id.created;
+        if (alive) {
+            process.alive_second = SecondOfDay();
+        } else {
             process.ended = now;
             process.ended_second = SecondOfDay();
             process.during_menu = menu_under_way_;
@@ -503,7 +503,8 @@ void Soak::CheckKeepAlive(std::size_t tool, Clock::time_point now) {
         if (earlier_missing) {
             track.missing_since = now;
         } else if (!earlier.processes.empty()) {
-            track.missing_since = std::max(*track.missing_since, earlier.processes.back().seen + 1s);
+            track.missing_since =
+                std::max(*track.missing_since, earlier.processes.back().seen + 1s);
         }
     }
     track.missing_interval = std::max(track.missing_interval, settings_.interval);
@@ -519,8 +520,8 @@ void Soak::CheckKeepAlive(std::size_t tool, Clock::time_point now) {
         record_.Break("a tool that should run runs again within the interval plus 2 s of its end",
                       std::string(kTools[tool].image) + " missing since " +
                           record_.Since(*track.missing_since) + " (interval " +
-                          std::to_string(track.missing_interval) + " s); status: " +
-                          OneLine(status_));
+                          std::to_string(track.missing_interval) +
+                          " s); status: " + OneLine(status_));
     }
 }
 
@@ -536,16 +537,17 @@ void Soak::CheckStatus(Clock::time_point now) {
     }
     const std::string first = FirstLine(status_);
     const bool title_agrees =
-        first.size() >= title.size() && first.compare(first.size() - title.size(), title.size(),
-                                                      title) == 0 &&
+        first.size() >= title.size() &&
+        first.compare(first.size() - title.size(), title.size(), title) == 0 &&
         (title.empty() == (first.find('(') == std::string::npos));
     if (title_agrees) {
         title_reported_ = false;
     } else if (now - title_since_ > kStatusWithin && !title_reported_) {
         title_reported_ = true;
-        record_.Break("the status text agrees with what runs, with paused and with off, within 1.5 s",
-                      "title \"" + first + "\", expected it to end \"" + title + "\" since " +
-                          record_.Since(title_since_));
+        record_.Break(
+            "the status text agrees with what runs, with paused and with off, within 1.5 s",
+            "title \"" + first + "\", expected it to end \"" + title + "\" since " +
+                record_.Since(title_since_));
     }
     for (std::size_t i = 0; i < kToolCount; ++i) {
         ToolTrack& track = tools_[i];
@@ -559,7 +561,8 @@ void Soak::CheckStatus(Clock::time_point now) {
             continue;
         }
         const std::string shown = StatusOf(status_, kTools[i].status_name);
-        const bool agrees = shown == expected || (expected == "running" && shown == "not responding");
+        const bool agrees =
+            shown == expected || (expected == "running" && shown == "not responding");
         // The program knows a tool it started runs from the start's own answer; the process
         // list may name the new process only a moment later, seconds under load.
         const auto within =
@@ -570,9 +573,9 @@ void Soak::CheckStatus(Clock::time_point now) {
             track.status_reported = true;
             record_.Break(
                 "the status text agrees with what runs, with paused and with off, within 1.5 s",
-                std::string(kTools[i].status_name) + ": \"" + shown + "\", expected \"" +
-                    expected + "\" since " + record_.Since(track.expected_since) + "; status: " +
-                    OneLine(status_) + "; its processes:" + Processes(track));
+                std::string(kTools[i].status_name) + ": \"" + shown + "\", expected \"" + expected +
+                    "\" since " + record_.Since(track.expected_since) +
+                    "; status: " + OneLine(status_) + "; its processes:" + Processes(track));
         }
     }
 }
@@ -635,9 +638,8 @@ void Soak::EndWithCode(std::size_t tool, const e2e::ProcessIdentity& process, st
             known.ended_by_run = code;
         }
     }
-    const HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE |
-                                          PROCESS_QUERY_LIMITED_INFORMATION,
-                                      FALSE, process.pid);
+    const HANDLE handle = OpenProcess(
+        PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
     if (handle == nullptr) {
         return;
     }
@@ -733,8 +735,20 @@ struct EventLine {
     std::string text;
 };
 
+// An end happened between the last look that found the process and the look that found it
+// gone; a line tells it with a time of day in between, give or take the rounding of seconds.
+struct EndSpan {
+    int from = 0;
+    int to = 0;
+
+    bool Holds(int second) const {
+        return SecondsApart(second, from) >= -2 && SecondsApart(second, to) <= 2;
+    }
+};
+
 struct Expected {
     int second = 0;
+    EndSpan span;
     Told told = Told::Start;
     std::string words;  // what the end line must say, when the run knows
     std::string what;
@@ -747,11 +761,11 @@ Told ToldBy(const std::string& text) {
     if (text.find(" stopped responding for ") != std::string::npos) {
         return Told::Hang;
     }
-    for (const char* start : {" started.", " started again by keep-alive.",
-                              " restarted from the menu."}) {
+    for (const char* start :
+         {" started.", " started again by keep-alive.", " restarted from the menu."}) {
         if (text.size() >= std::string_view(start).size() &&
-            text.compare(text.size() - std::string_view(start).size(), std::string::npos,
-                         start) == 0) {
+            text.compare(text.size() - std::string_view(start).size(), std::string::npos, start) ==
+                0) {
             return Told::Start;
         }
     }
@@ -782,9 +796,8 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
             continue;
         }
         ++shown;
-        const int second =
-            std::stoi(line.substr(0, 2)) * 3600 + std::stoi(line.substr(3, 2)) * 60 +
-            std::stoi(line.substr(6, 2));
+        const int second = std::stoi(line.substr(0, 2)) * 3600 + std::stoi(line.substr(3, 2)) * 60 +
+                           std::stoi(line.substr(6, 2));
         if (!oldest) {
             oldest = second;
         }
@@ -803,34 +816,43 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
     };
     for (std::size_t i = 0; i < kToolCount; ++i) {
         std::vector<Expected> expected;
-        std::vector<int> ends;  // every end the run saw, for the lines that tell one
+        std::vector<EndSpan> ends;  // every end the run saw, for the lines that tell one
         for (const ToolProcess& process : tools_[i].processes) {
             const std::string pid = " (process " + std::to_string(process.id.pid) + ")";
             if (!process.by_hand && wanted(process.started_second)) {
-                expected.push_back({process.started_second, Told::Start, "", "start" + pid});
+                expected.push_back({process.started_second,
+                                    {process.started_second, process.started_second},
+                                    Told::Start,
+                                    "",
+                                    "start" + pid});
             }
             if (!process.ended) {
                 continue;
             }
-            ends.push_back(process.ended_second);
+            const EndSpan span{process.alive_second, process.ended_second};
+            // The program's own ends (its restarts) are never told; a tool's own end is, even
+            // while a restart runs when it ended at its start.
+            if (!process.during_menu || process.at_once || process.frozen || process.ended_by_run) {
+                ends.push_back(span);
+            }
             if (process.by_hand || process.during_menu || !wanted(process.ended_second)) {
                 continue;
             }
             if (process.ended_by_run) {
-                expected.push_back({process.ended_second, Told::End,
+                expected.push_back({process.ended_second, span, Told::End,
                                     EndWords(*process.ended_by_run), "end" + pid});
             } else if (process.at_once) {
-                expected.push_back({process.ended_second, Told::End, EndWords(0),
-                                    "end at once" + pid});
+                expected.push_back(
+                    {process.ended_second, span, Told::End, EndWords(0), "end at once" + pid});
             } else if (process.frozen) {
-                expected.push_back({process.ended_second, Told::Hang, "", "end as frozen" + pid});
+                expected.push_back(
+                    {process.ended_second, span, Told::Hang, "", "end as frozen" + pid});
             }
         }
         std::size_t at = 0;
         for (const Expected& item : expected) {
             while (at < told[i].size() &&
-                   !(told[i][at].told == item.told &&
-                     std::abs(SecondsApart(told[i][at].second, item.second)) <= 2 &&
+                   !(told[i][at].told == item.told && item.span.Holds(told[i][at].second) &&
                      told[i][at].text.find(item.words) != std::string::npos)) {
                 ++at;
             }
@@ -839,12 +861,13 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
                 for (const EventLine& event : told[i]) {
                     shown_lines += "|" + event.text;
                 }
-                record_.Break("recent events hold, in order, a line for every start and every "
-                              "end that the soak caused",
-                              std::string(kTools[i].status_name) + ": no line for the " +
-                                  item.what + " at second " + std::to_string(item.second) +
-                                  (item.words.empty() ? "" : " (\"" + item.words + "\")") +
-                                  "; the tool's lines:" + shown_lines);
+                record_.Break(
+                    "recent events hold, in order, a line for every start and every "
+                    "end that the soak caused",
+                    std::string(kTools[i].status_name) + ": no line for the " + item.what +
+                        " at second " + std::to_string(item.second) +
+                        (item.words.empty() ? "" : " (\"" + item.words + "\")") +
+                        "; the tool's lines:" + shown_lines);
                 break;
             }
             ++at;
@@ -854,15 +877,16 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
             if (event.told != Told::End && event.told != Told::Hang) {
                 continue;
             }
-            const auto match = std::find_if(ends.begin(), ends.end(), [&](int second) {
-                return std::abs(SecondsApart(second, event.second)) <= 2;
+            const auto match = std::find_if(ends.begin(), ends.end(), [&](const EndSpan& span) {
+                return span.Holds(event.second);
             });
             if (match == ends.end()) {
-                record_.Break("recent events hold, in order, a line for every start and every "
-                              "end that the soak caused",
-                              std::string(kTools[i].status_name) +
-                                  ": a line for an end nobody saw (told twice?): " + event.text +
-                                  " at second " + std::to_string(event.second));
+                record_.Break(
+                    "recent events hold, in order, a line for every start and every "
+                    "end that the soak caused",
+                    std::string(kTools[i].status_name) +
+                        ": a line for an end nobody saw (told twice?): " + event.text +
+                        " at second " + std::to_string(event.second));
                 break;
             }
             ends.erase(match);

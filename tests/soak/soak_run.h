@@ -32,13 +32,14 @@ int SecondsApart(int a, int b);
 // One process of a tool, from its journal line on.
 struct ToolProcess {
     e2e::ProcessIdentity id;
-    int started_second = 0;  // of day, from its creation time
+    int started_second = 0;    // of day, from its creation time
     Clock::time_point seen{};  // when its journal line was read
-    bool by_hand = false;    // the run started it, not the program
-    bool at_once = false;    // it took the file that ends it right after its start
-    bool frozen = false;     // it took the file that stops its window answering
+    bool by_hand = false;      // the run started it, not the program
+    bool at_once = false;      // it took the file that ends it right after its start
+    bool frozen = false;       // it took the file that stops its window answering
+    int alive_second = 0;      // of day, at the last look that found it running
     std::optional<Clock::time_point> ended;
-    int ended_second = 0;
+    int ended_second = 0;                       // of day, at the look that found it gone
     std::optional<std::uint32_t> ended_by_run;  // the run ended it, with this exit code
     bool during_menu = false;  // ended while a tray entry that ends tools was under way
 };
@@ -94,7 +95,8 @@ class Soak {
     void Post(int id);
     // Waits, ticking, for the notice an action calls for: a box whose text `accepts` takes;
     // `read` gets the text before OK is pressed. Any other box is a broken promise.
-    void AwaitNotice(const std::string& what, const std::function<bool(const std::string&)>& accepts,
+    void AwaitNotice(const std::string& what,
+                     const std::function<bool(const std::string&)>& accepts,
                      const std::function<void(const std::string&)>& read = {});
     // The newest of the program's own running copies of `tool`, or of any copy with `any`.
     std::optional<e2e::ProcessIdentity> NewestCopy(std::size_t tool, bool any = false) const;
