@@ -33,8 +33,8 @@ using shell::ToWide;
 
 constexpr wchar_t kTitle[] = L"Tarrowind settings";
 constexpr wchar_t kDialogClass[] = L"#32770";
-// Posted by CloseSettingsWindow from any thread: close without saving.
-constexpr UINT kCloseMessage = WM_APP + 1;
+// Posted by AbandonSettingsWindow from another thread: the program ends, let the window go.
+constexpr UINT kAbandonMessage = WM_APP + 1;
 constexpr int kNoId = -1;
 
 constexpr std::array<std::wstring_view, kToolCount> kRowLabels{L"GW &Launcher:", L"GW&Toolbox:",
@@ -172,7 +172,26 @@ void FocusField(HWND dialog, int id) {
 
 // ---- Closing
 
+// The program is about to end: the window takes no more input and is forgotten, unsaved, but
+// neither hidden nor destroyed. The end of its thread or of the process takes it off the screen
+// at once, whereas hiding a window waits until the desktop has taken it down (under Wine
+// without a window manager, 2 s for every window), time that would only delay the end.
+void Abandon(const std::shared_ptr<Window>& window) {
+    if (window->outcome != nullptr) {
+        *window->outcome = RunOutcome::Closed;
+    }
+    window->alive = false;
+    EnableWindow(window->handle, FALSE);
+    g_handle.store(nullptr);
+    g_open.reset();
+}
+
 void Close(const std::shared_ptr<Window>& window, RunOutcome outcome, bool written) {
+    // A window that runs its own loop and closes unsaved is the program's last step.
+    if (window->outcome != nullptr && outcome == RunOutcome::Closed) {
+        Abandon(window);
+        return;
+    }
     if (window->outcome != nullptr) {
         *window->outcome = outcome;
     }
@@ -395,8 +414,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM /*l
             case WM_COMMAND:
                 Command(window, LOWORD(wparam), HIWORD(wparam));
                 return TRUE;
-            case kCloseMessage:
-                Close(window, RunOutcome::Closed, false);
+            case kAbandonMessage:
+                Abandon(window);
                 return TRUE;
             case WM_DESTROY:
                 window->alive = false;
@@ -511,17 +530,17 @@ bool IsSettingsDialogMessage(MSG* message) {
     return dialog != nullptr && IsDialogMessageW(dialog, message) != FALSE;
 }
 
-void CloseSettingsWindow() {
+void AbandonSettingsWindow() {
     const HWND dialog = g_handle.load();
     if (dialog == nullptr) {
         return;
     }
-    // On its own thread the window closes before this returns; from another, a post never
+    // On its own thread the window is let go before this returns; from another, a post never
     // waits for a thread that may be busy.
     if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
-        SendMessageW(dialog, kCloseMessage, 0, 0);
+        SendMessageW(dialog, kAbandonMessage, 0, 0);
     } else {
-        PostMessageW(dialog, kCloseMessage, 0, 0);
+        PostMessageW(dialog, kAbandonMessage, 0, 0);
     }
 }
 
@@ -544,11 +563,9 @@ RunOutcome RunSettingsWindow(const WindowOptions& options) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
-                // The thread is told to end: the window closes unsaved, and the caller's own
+                // The thread is told to end: the window goes unsaved, and the caller's own
                 // loop hears the same.
-                if (const HWND dialog = g_handle.load()) {
-                    DestroyWindow(dialog);
-                }
+                AbandonSettingsWindow();
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return outcome;
             }
@@ -565,9 +582,7 @@ RunOutcome RunSettingsWindow(const WindowOptions& options) {
         }
         if (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
                                         MWMO_INPUTAVAILABLE) == WAIT_FAILED) {
-            if (const HWND dialog = g_handle.load()) {
-                DestroyWindow(dialog);
-            }
+            AbandonSettingsWindow();
             return outcome;
         }
     }

@@ -9,7 +9,7 @@
 // - on its own, when the program has nothing else to show (GW Launcher could not be started):
 //   RunSettingsWindow, which runs the window's messages itself and returns once it has closed.
 //
-// All of these but CloseSettingsWindow and BringSettingsWindowToFront are for the thread that
+// All of these but AbandonSettingsWindow and BringSettingsWindowToFront are for the thread that
 // shows the window.
 
 #include <windows.h>
@@ -39,17 +39,22 @@ bool OpenSettingsWindow(const WindowOptions& options);
 // window's (Tab, Enter, Esc and Alt shortcuts included) and must not be dispatched again.
 bool IsSettingsDialogMessage(MSG* message);
 
-// Closes the open window without saving; nothing when none is open. Any thread may call it: on
-// the window's own thread it has closed when this returns; from another it posts and returns
-// at once, and the window closes on its own thread.
-void CloseSettingsWindow();
+// For the program's end (Quit, the session's end): the open window stops taking input and is
+// forgotten without saving; nothing when none is open. It is not hidden first: the end of its
+// thread or of the process takes it off the screen, and hiding it could make the end wait on
+// the desktop. Any thread may call it: on the window's own thread it is done when this returns;
+// from another it posts and returns at once.
+void AbandonSettingsWindow();
 
 // The open window, or nullptr. For tests and for the thread that shows it.
 HWND SettingsWindowHandle();
 
 enum class RunOutcome {
     Saved,     // config.ini was written (or Save found nothing to change)
-    Closed,    // Cancel, Esc, the close box, CloseSettingsWindow, or config.ini did not load
+    // Cancel, Esc, the close box, AbandonSettingsWindow, or config.ini did not load. The
+    // program ends after it: a window the player closed is let go as AbandonSettingsWindow
+    // lets it go, and leaves the screen with the caller's thread.
+    Closed,
 };
 
 // Shows the window on the calling thread and runs its messages until it closes. Meant for a

@@ -209,9 +209,10 @@ class Win32TrayIcon final : public TrayIcon {
             RunMessageLoop();
         } catch (...) {
         }
-        // Quit, the session's end or Stop(): an open settings window closes unsaved.
+        // Quit, the session's end or Stop(): the program ends, and an open settings window
+        // goes with it, unsaved.
         try {
-            settings_window::CloseSettingsWindow();
+            settings_window::AbandonSettingsWindow();
         } catch (...) {
         }
         try {

@@ -9,6 +9,7 @@ endif()
 if(TARGET tarrowind AND TARGET standin)
     add_executable(settings_window_test
         ${CMAKE_CURRENT_LIST_DIR}/settings_window_test.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/settings_window_driver.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tray_driver.cpp)
     target_include_directories(settings_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     target_link_libraries(settings_window_test PRIVATE e2e_harness gtest_main)

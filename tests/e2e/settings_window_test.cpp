@@ -5,27 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <utility>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness.h"
+#include "settings_window_driver.h"
 #include "tray_driver.h"
 
 namespace {
 
 using namespace e2e;
+using namespace e2e_settings;
 using namespace e2e_tray;
 
 // The window's outside face, as the README lists it for scripts.
 constexpr int kSettingsCommand = 14;
 constexpr int kQuitCommand = 8;
 constexpr int kPathIds[] = {1001, 1002, 1003, 1004};
+constexpr int kBrowseIds[] = {1011, 1012, 1013, 1014};
+constexpr int kUseIds[] = {1022, 1023, 1024};
 constexpr int kToolboxUseId = 1022;
+constexpr int kRunningProgramsId = 1030;
+constexpr int kIntervalId = 1031;
+constexpr int kKeepAliveId = 1032;
+constexpr int kHangTimeId = 1033;
+constexpr int kUmodWorkaroundId = 1041;
+constexpr int kCloseOnQuitId = 1042;
 constexpr int kMessageId = 1050;
-const std::wstring kTitle = L"Tarrowind settings";
 
 const std::string kLauncherRetrieve =
     "ERROR: Unable to retrieve GWLauncher path in 'config.ini', 'path', 'gwlauncher'.\n"
@@ -38,42 +50,6 @@ const std::vector<std::string> kToolOrder = {"Launcher.exe", "Toolbox.exe", "Tex
 constexpr auto kQuietSpell = 3s;
 
 // ---- The window from outside ------------------------------------------------------------------
-
-struct WindowSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindSettings(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t class_name[16] = {};
-    GetClassNameW(window, class_name, 16);
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    if (owner == search->pid && std::wstring(class_name) == L"#32770" && title == kTitle &&
-        IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The settings window of process `pid`, told apart from its notices (also "#32770") by title.
-HWND SettingsWindowOf(DWORD pid) {
-    WindowSearch search{pid, nullptr};
-    EnumWindows(FindSettings, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::optional<HWND> WaitForSettingsWindow(const Child& child,
-                                          std::chrono::milliseconds patience = kPatience) {
-    HWND found = nullptr;
-    WaitFor([&] { return (found = SettingsWindowOf(child.pid())) != nullptr || !child.Running(); },
-            patience);
-    return found != nullptr ? std::optional<HWND>(found) : std::nullopt;
-}
 
 bool WaitUntilClosed(HWND window) {
     return WaitFor([window] { return !IsWindow(window); });
@@ -100,6 +76,39 @@ void Click(HWND window, int id) {
 void Press(HWND window, int id) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// The control that has the keyboard focus in the window's thread, or null.
+HWND FocusedControl(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+        return nullptr;
+    }
+    return info.hwndFocus;
+}
+
+int FocusedId(HWND window) {
+    const HWND focused = FocusedControl(window);
+    return focused != nullptr && GetParent(focused) == window ? GetDlgCtrlID(focused) : 0;
+}
+
+// A key as the keyboard delivers it: posted to the control that has the focus (to the window
+// when none has), so that it passes through the program's message loop, where the dialog's
+// own key handling (Tab, Enter, Esc, Alt shortcuts) takes it.
+void PostKey(HWND window, UINT message, WPARAM key) {
+    const HWND focused = FocusedControl(window);
+    const HWND target = focused != nullptr && (focused == window || IsChild(window, focused))
+                            ? focused
+                            : window;
+    PostMessageW(target, message, key, message == WM_SYSCHAR ? (1u << 29) : 0);
+}
+
+// Waits until the focus is on a control other than `from`; its id (0 when it did not move).
+int WaitForFocusToLeave(HWND window, int from) {
+    int now = 0;
+    WaitFor([&] { return (now = FocusedId(window)) != 0 && now != from; }, 5s);
+    return now != from ? now : 0;
 }
 
 // Waits for the next notice of `child`, reads it, presses OK.
@@ -243,28 +252,39 @@ TEST(SettingsWindow, ShowsTheToolsPathsAndAnEmptyMessageLine) {
     QuitAndCheck(open.program);
 }
 
-TEST(SettingsWindow, SaveWritesTheChangedPathAloneKeepsTheOldFileAndRunsTheNewTool) {
-    SettingsHome home;
-    home.WriteConfig(home.Config());
-    CopyProgram(KitFile(L"standin.exe"), home.tools().folder, L"Box.exe");
-    const std::string before = home.Config();
-    const OpenWindow open = StartAndOpen(home);
-    ASSERT_NE(open.window, nullptr);
+TEST(SettingsWindow, SaveAndEnterWriteTheChangedPathAloneKeepTheOldFileAndRunTheNewTool) {
+    struct SaveWay {
+        const char* how;
+        void (*save)(HWND);
+    };
+    const SaveWay ways[] = {
+        {"Save", [](HWND w) { Press(w, IDOK); }},
+        {"Enter", [](HWND w) { PostKey(w, WM_KEYDOWN, VK_RETURN); }},
+    };
+    for (const SaveWay& way : ways) {
+        SCOPED_TRACE(way.how);
+        SettingsHome home;
+        home.WriteConfig(home.Config());
+        CopyProgram(KitFile(L"standin.exe"), home.tools().folder, L"Box.exe");
+        const std::string before = home.Config();
+        const OpenWindow open = StartAndOpen(home);
+        ASSERT_NE(open.window, nullptr);
 
-    SetField(open.window, kPathIds[1], home.ToolPath("Box.exe"));
-    Press(open.window, IDOK);
-    ASSERT_TRUE(WaitUntilClosed(open.window)) << FieldText(open.window, kMessageId);
+        SetField(open.window, kPathIds[1], home.ToolPath("Box.exe"));
+        way.save(open.window);
+        ASSERT_TRUE(WaitUntilClosed(open.window)) << FieldText(open.window, kMessageId);
 
-    const std::optional<std::string> after = home.ConfigBytes();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(ChangedLines(before, *after),
-              (std::vector<std::string>{home.PathLine("gwtoolbox", "Box.exe")}));
-    EXPECT_EQ(home.BackupBytes(), before);
-    // The new settings apply at once: the new tool is started.
-    const std::vector<JournalStart> starts = WaitForStarts(home.tools(), 5);
-    ASSERT_EQ(starts.size(), 5u);
-    EXPECT_EQ(starts.back().image_name, "Box.exe");
-    QuitAndCheck(open.program);
+        const std::optional<std::string> after = home.ConfigBytes();
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(ChangedLines(before, *after),
+                  (std::vector<std::string>{home.PathLine("gwtoolbox", "Box.exe")}));
+        EXPECT_EQ(home.BackupBytes(), before);
+        // The new settings apply at once: the new tool is started.
+        const std::vector<JournalStart> starts = WaitForStarts(home.tools(), 5);
+        ASSERT_EQ(starts.size(), 5u);
+        EXPECT_EQ(starts.back().image_name, "Box.exe");
+        QuitAndCheck(open.program);
+    }
 }
 
 TEST(SettingsWindow, CancelEscAndTheCloseBoxWriteNothing) {
@@ -274,6 +294,7 @@ TEST(SettingsWindow, CancelEscAndTheCloseBoxWriteNothing) {
     };
     const CloseWay ways[] = {
         {"Cancel", [](HWND w) { Press(w, IDCANCEL); }},
+        {"Esc", [](HWND w) { PostKey(w, WM_KEYDOWN, VK_ESCAPE); }},
         {"the close box", [](HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const CloseWay& way : ways) {
@@ -377,6 +398,100 @@ TEST(SettingsWindow, KeepAliveGoesOnWhileTheWindowIsOpen) {
     QuitAndCheck(open.program);
 }
 
+TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
+    SettingsHome home;
+    home.WriteConfig(home.Config());
+    const OpenWindow open = StartAndOpen(home);
+    ASSERT_NE(open.window, nullptr);
+
+    // Round the window with Tab from the first field: every control a player works with comes
+    // once, and the round ends where it began.
+    SendMessageW(open.window, WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>(GetDlgItem(open.window, kPathIds[0])), TRUE);
+    ASSERT_TRUE(WaitFor([&] { return FocusedId(open.window) == kPathIds[0]; }, 5s))
+        << "focus on " << FocusedId(open.window);
+    std::vector<int> round{kPathIds[0]};
+    for (int step = 0; step < 40; ++step) {
+        PostKey(open.window, WM_KEYDOWN, VK_TAB);
+        const int next = WaitForFocusToLeave(open.window, round.back());
+        ASSERT_NE(next, 0) << "Tab did not move the focus from " << round.back();
+        if (next == kPathIds[0]) {
+            break;
+        }
+        round.push_back(next);
+    }
+    std::vector<int> expected(std::begin(kPathIds), std::end(kPathIds));
+    expected.insert(expected.end(), std::begin(kBrowseIds), std::end(kBrowseIds));
+    expected.insert(expected.end(), std::begin(kUseIds), std::end(kUseIds));
+    expected.insert(expected.end(), {kRunningProgramsId, kIntervalId, kKeepAliveId, kHangTimeId,
+                                     kUmodWorkaroundId, kCloseOnQuitId, IDOK, IDCANCEL});
+    std::vector<int> sorted_round = round;
+    std::sort(sorted_round.begin(), sorted_round.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted_round, expected);
+
+    // Each label's Alt shortcut puts the focus in the field beside it.
+    struct Shortcut {
+        wchar_t letter;
+        int field;
+    };
+    const Shortcut shortcuts[] = {{L'l', kPathIds[0]}, {L't', kPathIds[1]}, {L'o', kPathIds[2]},
+                                  {L'm', kPathIds[3]}, {L'v', kIntervalId}, {L'f', kHangTimeId}};
+    for (const Shortcut& shortcut : shortcuts) {
+        SCOPED_TRACE(std::string("Alt+") + static_cast<char>(shortcut.letter));
+        SendMessageW(open.window, WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(GetDlgItem(open.window, IDCANCEL)), TRUE);
+        ASSERT_TRUE(WaitFor([&] { return FocusedId(open.window) == IDCANCEL; }, 5s));
+        PostKey(open.window, WM_SYSCHAR, shortcut.letter);
+        EXPECT_EQ(WaitForFocusToLeave(open.window, IDCANCEL), shortcut.field);
+    }
+    EXPECT_EQ(home.ConfigBytes(), home.Config());
+    QuitAndCheck(open.program);
+}
+
+TEST(SettingsWindow, ARefusedSaveFocusesTheFirstFieldAtFault) {
+    SettingsHome home;
+    home.WriteConfig(home.Config());
+    const OpenWindow open = StartAndOpen(home);
+    ASSERT_NE(open.window, nullptr);
+
+    struct Fault {
+        const char* behaviour;
+        std::vector<std::pair<int, std::wstring>> fields;  // set in this order
+        int focused;
+    };
+    const Fault faults[] = {
+        {"a path that leads nowhere", {{kPathIds[2], L"C:\\Nowhere\\TexMod.exe"}}, kPathIds[2]},
+        {"an interval of 0", {{kIntervalId, L"0"}}, kIntervalId},
+        {"a hang time under 15", {{kHangTimeId, L"14"}}, kHangTimeId},
+        // Two faults: the one higher in the window is named and focused.
+        {"the first of two", {{kHangTimeId, L"x"}, {kPathIds[3], L"uMod.exe"}}, kPathIds[3]},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.behaviour);
+        // Start from the sound values, with the focus somewhere else.
+        SetField(open.window, kPathIds[2], home.ToolPath("TexMod.exe"));
+        SetField(open.window, kPathIds[3], home.ToolPath("uMod.exe"));
+        SetField(open.window, kIntervalId, L"3600");
+        SetField(open.window, kHangTimeId, L"");
+        SetField(open.window, kMessageId, L"");
+        SendMessageW(open.window, WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(GetDlgItem(open.window, IDCANCEL)), TRUE);
+        for (const auto& [id, text] : fault.fields) {
+            SetField(open.window, id, text);
+        }
+        Press(open.window, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return FocusedId(open.window) == fault.focused; }, 5s))
+            << "focus on " << FocusedId(open.window) << ", message: "
+            << FieldText(open.window, kMessageId);
+        EXPECT_NE(FieldText(open.window, kMessageId), "");
+        EXPECT_TRUE(IsWindow(open.window));
+    }
+    EXPECT_EQ(home.ConfigBytes(), home.Config());
+    EXPECT_FALSE(home.BackupBytes().has_value());
+    QuitAndCheck(open.program);
+}
+
 TEST(SettingsWindow, QuitWithTheWindowOpenEndsTheProgramPromptly) {
     SettingsHome home;
     home.WriteConfig(home.Config());
@@ -394,7 +509,7 @@ TEST(SettingsWindow, QuitWithTheWindowOpenEndsTheProgramPromptly) {
 
 // Starts the program with no gwlauncher line; reads and dismisses its two notices; returns the
 // window that follows them.
-std::optional<HWND> FirstStartWindow(const SettingsHome& home, const Child& child) {
+std::optional<HWND> FirstStartWindow(const Child& child) {
     EXPECT_EQ(ReadAndDismiss(child), kLauncherRetrieve);
     EXPECT_EQ(ReadAndDismiss(child), kLauncherUnableToStart);
     return WaitForSettingsWindow(child);
@@ -405,7 +520,7 @@ TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     home.WriteConfig(home.Config(false));
     const Child child = Child::Start(home.exe());
     ASSERT_TRUE(child.started());
-    const std::optional<HWND> window = FirstStartWindow(home, child);
+    const std::optional<HWND> window = FirstStartWindow(child);
     ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
     EXPECT_EQ(FieldText(*window, kPathIds[0]), "");
     EXPECT_TRUE(ReadJournal(home.tools()).empty());
@@ -456,7 +571,7 @@ TEST(FirstStart, CancelTheCloseBoxAndQuitEndTheProgramWithExitCodeZero) {
         home.WriteConfig(home.Config(false));
         const Child child = Child::Start(home.exe());
         ASSERT_TRUE(child.started());
-        const std::optional<HWND> window = FirstStartWindow(home, child);
+        const std::optional<HWND> window = FirstStartWindow(child);
         ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
 
         ending.end(*window, child.pid());
