@@ -1,6 +1,8 @@
 // tarrowind.exe against config.ini files that a broken disk, a careless edit or another program
 // could leave behind. Each must end in a notice the player can act on, or in the program's own
 // start failure; the program must neither crash nor hang, and must never write to config.ini.
+// When GW Launcher is what could not be started, the settings window follows the notices, and
+// its Cancel ends the program.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "settings_window_driver.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ using namespace e2e;
 
 constexpr std::string_view kSettingsFirstLine = "ERROR: Unable to load config file 'config.ini'.\n";
 constexpr std::string_view kSettingsLastLine = "\nExiting...";
+// The settings window reads config.ini again; what it cannot read it says as Reload does.
+constexpr std::string_view kReloadLastLine = "\nThe settings in use are kept.";
 
 constexpr std::string_view kLauncherNotRetrieved =
     "ERROR: Unable to retrieve GWLauncher path in 'config.ini', 'path', 'gwlauncher'.\nPlease "
@@ -35,30 +40,33 @@ constexpr std::string_view kLauncherNotStarted =
     "'config.ini' for GWLauncher.";
 constexpr std::string_view kLauncherStartFailure = "ERROR: Unable to start GWLauncher! Exiting...";
 
-// What a notice must be: exactly a text, or the settings notice (its first and last lines
+// What a notice must be: exactly a text, or a settings notice (its first and last lines
 // fixed, the store's one-line reason between them, which must hold `text`).
 struct Notice {
-    bool settings_failure = false;
+    std::string_view last_line;  // empty: exactly `text`
     std::string_view text;
 };
 
 constexpr Notice SettingsFailure(std::string_view reason_part) {
-    return Notice{true, reason_part};
+    return Notice{kSettingsLastLine, reason_part};
+}
+constexpr Notice ReloadFailure(std::string_view reason_part) {
+    return Notice{kReloadLastLine, reason_part};
 }
 constexpr Notice Exactly(std::string_view text) {
-    return Notice{false, text};
+    return Notice{{}, text};
 }
 
 ::testing::AssertionResult Matches(const Notice& expected, const std::string& text) {
-    if (!expected.settings_failure) {
+    if (expected.last_line.empty()) {
         if (text == expected.text) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure()
                << "expected \"" << expected.text << "\", got \"" << text << "\"";
     }
-    const bool shaped = text.starts_with(kSettingsFirstLine) && text.ends_with(kSettingsLastLine) &&
-                        text.size() > kSettingsFirstLine.size() + kSettingsLastLine.size() &&
+    const bool shaped = text.starts_with(kSettingsFirstLine) && text.ends_with(expected.last_line) &&
+                        text.size() > kSettingsFirstLine.size() + expected.last_line.size() &&
                         std::count(text.begin(), text.end(), '\n') == 2 &&
                         text.find(expected.text) != std::string::npos;
     if (shaped) {
@@ -76,6 +84,7 @@ struct HostileCase {
     Setup setup;
     std::string (*content)();  // the file's bytes (not used for a folder)
     std::vector<Notice> notices;
+    bool settings_window = false;  // the settings window follows the notices
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
@@ -157,7 +166,7 @@ std::string DevicePath() {
 }
 
 // Without a launcher the first pass never completes, so settings without an interval bring no
-// interval warning either: the program ends before its first wait.
+// interval warning either: the settings window opens before the loop's first wait.
 const std::vector<Notice> kLauncherUnset{Exactly(kLauncherNotRetrieved),
                                          Exactly(kLauncherStartFailure)};
 const std::vector<Notice> kLauncherLeadsNowhere{Exactly(kLauncherMissing),
@@ -169,7 +178,7 @@ const HostileCase kCases[] = {
      &BinaryGarbage,
      {SettingsFailure("': line 1: no section header before '")}},
     // Loads: every option is well-formed, and none is one the program knows.
-    {"FiftyMegabytesOfOptions", Setup::Bytes, &FiftyMegabytesOfOptions, kLauncherUnset},
+    {"FiftyMegabytesOfOptions", Setup::Bytes, &FiftyMegabytesOfOptions, kLauncherUnset, true},
     {"TenThousandDeepList",
      Setup::Bytes,
      &TenThousandDeepList,
@@ -184,25 +193,37 @@ const HostileCase kCases[] = {
      &NulBytesAcrossTheFile,
      {SettingsFailure("': line 1: no section header before '")}},
     // A folder and a file another program holds open exist but cannot be read: they load as
-    // settings without sections.
-    {"ConfigIsAFolder", Setup::Folder, nullptr, kLauncherUnset},
-    {"ConfigLockedByAnotherProgram", Setup::LockedBytes, &SoundSettings, kLauncherUnset},
-    {"QuoteInThePath", Setup::Bytes, &QuoteInThePath, kLauncherLeadsNowhere},
-    {"ParentFoldersInThePath", Setup::Bytes, &ParentFoldersInThePath, kLauncherLeadsNowhere},
-    {"UncPath", Setup::Bytes, &UncPath, kLauncherLeadsNowhere},
-    {"DeviceInAFolder", Setup::Bytes, &DeviceInAFolder, kLauncherLeadsNowhere},
+    // settings without sections. The settings window, which must read the file to edit it,
+    // says why it cannot, as Reload does, and opens nothing.
+    {"ConfigIsAFolder",
+     Setup::Folder,
+     nullptr,
+     {Exactly(kLauncherNotRetrieved), Exactly(kLauncherStartFailure),
+      ReloadFailure("Unable to read config 'config' at '")}},
+    {"ConfigLockedByAnotherProgram",
+     Setup::LockedBytes,
+     &SoundSettings,
+     {Exactly(kLauncherNotRetrieved), Exactly(kLauncherStartFailure),
+      ReloadFailure("': another program holds it open.")}},
+    {"QuoteInThePath", Setup::Bytes, &QuoteInThePath, kLauncherLeadsNowhere, true},
+    {"ParentFoldersInThePath", Setup::Bytes, &ParentFoldersInThePath, kLauncherLeadsNowhere,
+     true},
+    {"UncPath", Setup::Bytes, &UncPath, kLauncherLeadsNowhere, true},
+    {"DeviceInAFolder", Setup::Bytes, &DeviceInAFolder, kLauncherLeadsNowhere, true},
     // The system reports a device name in an existing folder as present, so the start is
     // tried, and fails.
     {"DeviceAtTheRoot",
      Setup::Bytes,
      &DeviceAtTheRoot,
-     {Exactly(kLauncherNotStarted), Exactly(kLauncherStartFailure)}},
+     {Exactly(kLauncherNotStarted), Exactly(kLauncherStartFailure)},
+     true},
     // No folder part at all.
     {"BareDevice",
      Setup::Bytes,
      &BareDevice,
-     {Exactly(kLauncherNotValid), Exactly(kLauncherStartFailure)}},
-    {"DevicePath", Setup::Bytes, &DevicePath, kLauncherLeadsNowhere},
+     {Exactly(kLauncherNotValid), Exactly(kLauncherStartFailure)},
+     true},
+    {"DevicePath", Setup::Bytes, &DevicePath, kLauncherLeadsNowhere, true},
 };
 
 // What must not change about config.ini while the program runs.
@@ -225,16 +246,37 @@ Footprint FootprintOf(const std::wstring& path) {
     return footprint;
 }
 
-// Reads every notice the program shows, pressing OK on each, until it ends or shows nothing
-// more for a long while.
-std::vector<std::string> DismissAll(const Child& child) {
-    std::vector<std::string> texts;
+// What the program showed until it ended or stopped showing anything new.
+struct Shown {
+    std::vector<std::string> notices;
+    bool settings_window = false;
+};
+
+// Reads every notice the program shows, pressing OK on each, until it ends, shows nothing more
+// for a long while, or shows its settings window, which is then cancelled.
+Shown DismissAll(const Child& child) {
+    Shown shown;
     for (;;) {
-        const std::optional<HWND> box = WaitForNoticeBox(child);
-        if (!box) {
-            return texts;
+        std::optional<HWND> box;
+        HWND window = nullptr;
+        WaitFor([&] {
+            if (const std::vector<HWND> boxes = NoticeBoxes(child.pid()); !boxes.empty()) {
+                box = boxes.front();
+                return true;
+            }
+            window = e2e_settings::SettingsWindowOf(child.pid());
+            return window != nullptr || !child.Running();
+        });
+        if (window != nullptr) {
+            shown.settings_window = true;
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+            return shown;
         }
-        texts.push_back(NoticeText(*box));
+        if (!box) {
+            return shown;
+        }
+        shown.notices.push_back(NoticeText(*box));
         PressOk(*box);
         const auto gone_by = std::chrono::steady_clock::now() + 10s;
         while (IsWindow(*box) && std::chrono::steady_clock::now() < gone_by) {
@@ -307,14 +349,17 @@ TEST_P(HostileConfig, EndsInAClearNoticeWithoutCrashOrHangAndLeavesTheFileAlone)
 
     const Child child = Child::Start(exe);
     ASSERT_TRUE(child.started()) << "CreateProcessW failed: " << child.start_error();
-    const std::vector<std::string> texts = DismissAll(child);
+    const Shown shown = DismissAll(child);
+    const std::vector<std::string>& texts = shown.notices;
 
-    const bool ended = child.WaitForExit(kPatience).has_value();
-    if (!ended) {
+    const std::optional<DWORD> code = child.WaitForExit(kPatience);
+    if (!code) {
         QuitThroughTray(child);
     }
-    EXPECT_TRUE(ended) << "the program still runs after its last notice";
+    EXPECT_TRUE(code.has_value()) << "the program still runs after its last notice or window";
     EXPECT_TRUE(child.WaitForExit(kPatience).has_value()) << "the program does not end at all";
+    EXPECT_EQ(code.value_or(0), 0u);
+    EXPECT_EQ(shown.settings_window, c.settings_window);
     lock.reset();
 
     ASSERT_EQ(texts.size(), c.notices.size()) << ::testing::PrintToString(texts);

@@ -6,6 +6,7 @@ add_executable(startup_test
     ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup_resources_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings_window_driver.cpp
 )
 target_link_libraries(startup_test PRIVATE e2e_harness shell_win32 gtest_main version)
 add_dependencies(startup_test tarrowind)

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "settings_window_driver.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string ReadNoticeAndDismiss(const Child& child) {
     }
     std::string text = NoticeText(*box);
     PressOk(*box);
-    EXPECT_TRUE(child.WaitForExit().has_value()) << "the program did not end after OK";
+    EXPECT_EQ(child.WaitForExit(), std::optional<DWORD>(0u)) << "the program did not end after OK";
     return text;
 }
 
@@ -66,15 +67,24 @@ Child StartSupervisingCopyHeldByANotice(const std::wstring& exe, const std::wstr
 }
 
 // Presses OK on every notice of `child` until it has ended (a supervising copy shows its
-// launcher's notice, then the loop's last one).
+// launcher's notice, then the loop's last one), and Cancel in the settings window that follows
+// them when the copy holds the folder; the copy must end with exit code 0.
 void DismissUntilItEnds(const Child& child) {
+    bool cancelled = false;
     const bool ended = WaitFor([&] {
         for (HWND box : NoticeBoxes(child.pid())) {
             PressOk(box);
         }
+        if (const HWND window = e2e_settings::SettingsWindowOf(child.pid());
+            window != nullptr && !cancelled) {
+            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+            cancelled = true;
+        }
         return !child.Running();
     });
-    EXPECT_TRUE(ended) << "the copy did not end";
+    ASSERT_TRUE(ended) << "the copy did not end\n" << PrefixState();
+    EXPECT_EQ(child.WaitForExit(), std::optional<DWORD>(0u));
 }
 
 struct HomeCase {
@@ -192,7 +202,7 @@ TEST(SingleCopy, ASecondCopyFromTheSameFolderEndsAtOnceWithoutANotice) {
         const Child second = Child::Start(c.path);
         ASSERT_TRUE(second.started()) << "CreateProcessW failed: " << second.start_error();
         EXPECT_EQ(WaitForNoticeBox(second), std::nullopt);
-        EXPECT_TRUE(second.WaitForExit().has_value()) << "the second copy is still running";
+        EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0u)) << "the second copy still runs";
         EXPECT_TRUE(first.Running());
         EXPECT_EQ(NoticeBoxes(first.pid()).size(), 1u);
     }
@@ -215,7 +225,7 @@ TEST(SingleCopy, CopiesInDifferentFoldersRunSideBySide) {
     EXPECT_TRUE(first.Running());
 
     PressOk(*box);
-    EXPECT_TRUE(second.WaitForExit().has_value());
+    EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0u));
     DismissUntilItEnds(first);
 }
 

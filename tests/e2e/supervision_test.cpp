@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings_window_driver.h"
 #include "supervision_fixture.h"
 
 namespace e2e_supervision {
@@ -131,7 +132,7 @@ TEST_F(Supervision, MissingGwToolboxEntryWarnsTwiceOnEveryPassAndTheOthersRun) {
     EXPECT_TRUE(program_->Running());
 }
 
-TEST_F(Supervision, InvalidGwLauncherPathShowsItsTwoNoticesAndTheProgramEnds) {
+TEST_F(Supervision, InvalidGwLauncherPathShowsItsTwoNoticesThenTheSettingsWindow) {
     std::string paths = "[path]\r\ngwlauncher = 'GWLauncher.exe'\r\n";
     for (std::size_t i = 1; i < kTools.size(); ++i) {
         paths += PathLine(kTools[i]);
@@ -143,7 +144,16 @@ TEST_F(Supervision, InvalidGwLauncherPathShowsItsTwoNoticesAndTheProgramEnds) {
               "ERROR: GWLauncher path in 'config.ini', 'path', 'gwlauncher' is not valid.\n"
               "Please enter a valid path.");
     EXPECT_EQ(NextNotice(), "ERROR: Unable to start GWLauncher! Exiting...");
-    EXPECT_TRUE(program_->WaitForExit().has_value()) << "the program is still running";
+    // The window the player mends the path in, instead of the end; Cancel there ends the
+    // program, having started nothing.
+    const std::optional<HWND> window = e2e_settings::WaitForSettingsWindow(*program_);
+    ASSERT_TRUE(window.has_value()) << "no settings window after the notices\n"
+                                    << e2e::PrefixState();
+    EXPECT_TRUE(e2e::NoticeBoxes(program_->pid()).empty());
+    EXPECT_TRUE(Journal().empty());
+    const std::optional<DWORD> code = e2e_settings::CancelAndWaitForExit(*window, *program_);
+    ASSERT_TRUE(code.has_value()) << "the program is still running after Cancel";
+    EXPECT_EQ(*code, 0u);
     EXPECT_TRUE(Journal().empty());
 }
 
@@ -226,8 +236,12 @@ TEST_P(CorrectedRelaunch, RunsAndKeepsSupervisingAfterTheFirstCopyHasEnded) {
     EXPECT_EQ(ImagesInCreationOrder(), kInOrder);
     EXPECT_TRUE(e2e::NoticeBoxes(corrected.pid()).empty());
 
+    // The corrected copy holds the folder: the first one ends when its notice is dismissed,
+    // with no settings window even when its launcher was at fault.
     e2e::PressOk(*last);
-    EXPECT_TRUE(program_->WaitForExit().has_value()) << "the first copy did not end";
+    const std::optional<DWORD> first_code = program_->WaitForExit();
+    ASSERT_TRUE(first_code.has_value()) << "the first copy did not end\n" << e2e::PrefixState();
+    EXPECT_EQ(*first_code, 0u);
 
     // Still supervising: a tool ended now is started again.
     EXPECT_TRUE(corrected.Running());
@@ -239,7 +253,9 @@ TEST_P(CorrectedRelaunch, RunsAndKeepsSupervisingAfterTheFirstCopyHasEnded) {
     // And it holds the folder now: one more start ends at once, silently, starting nothing.
     const e2e::Child third = e2e::Child::Start(exe_);
     ASSERT_TRUE(third.started());
-    EXPECT_TRUE(third.WaitForExit().has_value()) << "a third copy runs beside the corrected one";
+    const std::optional<DWORD> third_code = third.WaitForExit();
+    ASSERT_TRUE(third_code.has_value()) << "a third copy runs beside the corrected one";
+    EXPECT_EQ(*third_code, 0u);
     EXPECT_TRUE(e2e::NoticeBoxes(third.pid()).empty());
     EXPECT_EQ(Journal().size(), 5u);
     EXPECT_TRUE(corrected.Running());
