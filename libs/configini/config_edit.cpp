@@ -1,14 +1,20 @@
 #include "config_edit.h"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "ansi_text.h"
 #include "edit_digest.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
+#include "load_check.h"
 #include "option_lines.h"
+#include "reading_window.h"
 #include "sections_builder.h"
 #include "store_messages.h"
 #include "wtf8.h"
@@ -23,6 +29,26 @@ constexpr std::string_view kConfigName = "config";
 bool IsBlank(char32_t c) {
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ' ||
            (c >= 0x1C && c <= 0x1F) || c == 0xA0;
+}
+
+// `bytes` decoded for the reader. Bytes below 0x80 are the same characters in every ANSI code
+// page, so a file of nothing else is its own decoding, and a large one is not copied for it.
+std::string_view DecodedForReading(std::string_view bytes, std::string& storage) {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (word & 0x8080808080808080ULL) {
+            break;
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        if (static_cast<unsigned char>(bytes[at]) >= 0x80) {
+            storage = DecodeAnsi(bytes);
+            return storage;
+        }
+    }
+    return bytes;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -192,6 +218,21 @@ std::optional<Refusal> ReadAndBuild(std::string_view text, std::string_view name
 
 constexpr std::string_view kUnreadable = "The change would make config.ini unreadable: ";
 
+// Every DEFAULT value parses, which a new section takes; `defaults` as the original file has them.
+std::optional<Refusal> CheckDefaults(
+    const std::vector<std::pair<std::string, std::string>>& defaults, std::string_view section,
+    std::string_view path) {
+    for (const auto& [name, raw] : defaults) {
+        const auto parsed = ParseLiteral(raw);
+        if (const auto* error = std::get_if<LiteralError>(&parsed)) {
+            return Refusal{std::string(kUnreadable) +
+                           Format(kUnableToGetOption, {name, section, kConfigName, path,
+                                                       error->description})};
+        }
+    }
+    return std::nullopt;
+}
+
 // What the edit must keep (edit_digest.h): nothing when it kept it. A new section takes every
 // DEFAULT value, which the file may never have needed before.
 std::optional<Refusal> CheckReading(std::string_view edited, const EditDigest& before,
@@ -209,16 +250,24 @@ std::optional<Refusal> CheckReading(std::string_view edited, const EditDigest& b
                        "config.ini."};
     }
     if (new_section && section != "DEFAULT") {
-        for (const auto& [name, raw] : before.Defaults()) {
-            const auto parsed = ParseLiteral(raw);
-            if (const auto* error = std::get_if<LiteralError>(&parsed)) {
-                return Refusal{std::string(kUnreadable) +
-                               Format(kUnableToGetOption, {name, section, kConfigName, path,
-                                                           error->description})};
-            }
-        }
+        return CheckDefaults(before.Defaults(), section, path);
     }
     return std::nullopt;
+}
+
+// The edited text reads as `bytes` does but for the option, which reads as `literal`: checked
+// on the part of the two that can differ (reading_window.h) rather than on all of it. False
+// says only that this quick way could not show it.
+bool WindowReadsAsBefore(std::string_view bytes, std::string_view edited, std::string_view section,
+                         std::string_view option, std::string_view literal) {
+    const ReadingWindow window = FindReadingWindow(bytes, edited);
+    EditDigest before(section, option);
+    EditDigest after(section, option);
+    if (ReadIni(DecodeAnsi(bytes.substr(window.begin, window.before_end - window.begin)), before) ||
+        ReadIni(DecodeAnsi(edited.substr(window.begin, window.after_end - window.begin)), after)) {
+        return false;
+    }
+    return after.SameReadingAs(before) && after.Option() && *after.Option() == DecodeAnsi(literal);
 }
 
 }  // namespace
@@ -235,11 +284,18 @@ std::variant<SectionMap, Refusal> LoadText(std::string_view bytes, std::string_v
 std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::string_view section,
                                               std::string_view option, std::string_view literal,
                                               std::string_view path) {
-    // The text must load as it is; what the reader makes of it is kept aside on the way.
-    SectionsBuilder builder;
-    EditDigest before(section, option, &builder);
-    if (auto refusal = ReadAndBuild(DecodeAnsi(bytes), kConfigName, path, builder, before)) {
-        return *std::move(refusal);
+    // The text must load as it is. Whether it does is told without building its values; only
+    // a literal that fails needs the builder, for the load's own message.
+    LoadCheck loads(section, option);
+    std::string decoded;
+    if (std::optional<IniError> error = ReadIni(DecodedForReading(bytes, decoded), loads)) {
+        return Refusal{Format(kUnableToRead, {kConfigName, path, error->description})};
+    }
+    if (!loads.EveryLiteralParses()) {
+        auto loaded = LoadText(bytes, kConfigName, path);
+        if (auto* refusal = std::get_if<Refusal>(&loaded)) {
+            return std::move(*refusal);
+        }
     }
     const auto checked = CheckLiteral(literal);
     if (const auto* refusal = std::get_if<Refusal>(&checked)) {
@@ -280,10 +336,28 @@ std::variant<std::string, Refusal> EditOption(std::string_view bytes, std::strin
                        "would go: save it with one kind of line end and try again."};
     }
     // The edit keeps what the reader makes of every other line; should it ever not, nothing is
-    // written rather than a file that Tarrowind would read differently, or refuse.
-    if (auto refusal = CheckReading(*edited, before, section, option,
-                                    std::get<std::string>(encoded_literal), !place.section_found,
-                                    path)) {
+    // written rather than a file that Tarrowind would read differently, or refuse. The quick
+    // check leans on the file's having neither the section nor the option where the edit added
+    // them; whatever it cannot show, reading both texts whole shows or refuses with the reason.
+    const std::string& new_literal = std::get<std::string>(encoded_literal);
+    const bool place_as_read =
+        place.option_found == loads.OptionFound() &&
+        (section == "DEFAULT" || place.section_found == loads.SectionFound());
+    if (place_as_read && WindowReadsAsBefore(bytes, *edited, section, option, new_literal)) {
+        if (!place.section_found && section != "DEFAULT") {
+            if (auto refusal = CheckDefaults(loads.Defaults(), section, path)) {
+                return *std::move(refusal);
+            }
+        }
+        return *std::move(edited);
+    }
+    EditDigest before(section, option);
+    if (ReadIni(DecodeAnsi(bytes), before)) {
+        return Refusal{"The change could not be made without changing other lines of "
+                       "config.ini."};
+    }
+    if (auto refusal = CheckReading(*edited, before, section, option, new_literal,
+                                    !place.section_found, path)) {
         return *std::move(refusal);
     }
     return *std::move(edited);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ansi_text.h"
+#include "byte_search.h"
 #include "ini_reader.h"
 
 namespace configini {
@@ -71,10 +72,8 @@ struct Line {
 // The first CR or LF at or after `at`, or the end. (string_view's find_first_of would call
 // memchr once for every byte.)
 std::size_t FindLineEnd(std::string_view bytes, std::size_t at) {
-    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
-        ++at;
-    }
-    return at;
+    const char* const end = bytes.data() + bytes.size();
+    return static_cast<std::size_t>(FindFirstOf<'\n', '\r'>(bytes.data() + at, end) - bytes.data());
 }
 
 Line LineAt(std::string_view bytes, std::size_t at) {
@@ -159,6 +158,9 @@ OptionLines FindOptionLines(std::string_view bytes, std::string_view section,
             if (in_section && insert_after_header && indent > insert_indent) {
                 found.indent = bytes.substr(line.begin, first - line.begin);
                 insert_indent = indent;
+            }
+            if (found.section_found && section != "DEFAULT") {
+                break;  // the section has ended, and no other opens twice in a text that loads
             }
             in_section = *name == section;
             if (in_section) {
