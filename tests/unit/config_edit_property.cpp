@@ -223,6 +223,13 @@ std::optional<std::string> CheckEdit(std::string_view bytes, std::string_view se
                 return std::nullopt;
             }
         }
+        // An option whose name begins with '[' stands on a line that is no header only while
+        // the line has no ']': a literal with one would turn it into a header, which the edit
+        // must refuse.
+        if (option.starts_with('[') && literal.find(']') != std::string_view::npos &&
+            refusal->reason.find("without changing other lines") != std::string::npos) {
+            return std::nullopt;
+        }
         return "refused: " + refusal->reason;
     }
     const std::string& after = std::get<std::string>(edited);
