@@ -121,6 +121,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
                 settings_window::WindowOptions options;
                 options.config_path = state.ConfigPath();
                 options.show_notice = [](const std::string& notice) { shell::ShowNotice(notice); };
+                options.program_ending = [&state] { return state.EXITED.load(); };
                 return settings_window::RunSettingsWindow(options) ==
                        settings_window::RunOutcome::Saved;
             },

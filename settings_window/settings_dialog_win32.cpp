@@ -550,7 +550,8 @@ HWND SettingsWindowHandle() {
 
 RunOutcome RunSettingsWindow(const WindowOptions& options) {
     RunOutcome outcome = RunOutcome::Closed;
-    if (!Open(options, &outcome)) {
+    const auto ending = [&options] { return options.program_ending && options.program_ending(); };
+    if (ending() || !Open(options, &outcome)) {
         return outcome;
     }
     // Not a GetMessageW loop: a message that another program SENDS (a script pressing Save or
@@ -580,8 +581,14 @@ RunOutcome RunSettingsWindow(const WindowOptions& options) {
         if (g_handle.load() == nullptr) {
             return outcome;
         }
-        if (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
-                                        MWMO_INPUTAVAILABLE) == WAIT_FAILED) {
+        if (ending()) {
+            AbandonSettingsWindow();
+            return RunOutcome::Closed;
+        }
+        // A quarter of a second at most, so that a quit that came before the window opened
+        // (and so found no window to close) is seen.
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, 250, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+            WAIT_FAILED) {
             AbandonSettingsWindow();
             return outcome;
         }

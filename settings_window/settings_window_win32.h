@@ -28,6 +28,10 @@ struct WindowOptions {
     // Called after a Save wrote config.ini, once the window has closed. Not called when the
     // player saved with nothing changed.
     std::function<void()> on_saved;
+    // For RunSettingsWindow: true once the program is ending (the player quit from the tray).
+    // A quit can come just before the window opens, when the tray finds no window to close:
+    // the window then does not open, or closes unsaved within a quarter of a second.
+    std::function<bool()> program_ending;
 };
 
 // Opens the window, or brings the open one to the front. A config.ini that cannot be read or

@@ -370,7 +370,8 @@ TEST_F(KeepAlive, QuitWithCloseAllEndsTheFourAndStartsNoneAgain) {
     }
 
     PostTrayCommand(8);
-    EXPECT_TRUE(program_->WaitForExit().has_value()) << "the program did not end on Quit";
+    EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0))
+        << "the program did not end on Quit with exit code 0";
     EXPECT_TRUE(WaitFor([&] {
         return std::none_of(tools.begin(), tools.end(),
                             [](const auto& tool) { return e2e::StillRuns(tool); });

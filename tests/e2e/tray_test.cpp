@@ -111,7 +111,8 @@ Running StartProgram(const TrayHome& home) {
 
 void QuitAndWait(const Running& running) {
     PostCommand(running.tray, 8);
-    EXPECT_TRUE(running.child.WaitForExit().has_value()) << "the program did not end on Quit";
+    EXPECT_EQ(running.child.WaitForExit(), std::optional<DWORD>(0))
+        << "the program did not end on Quit with exit code 0";
 }
 
 TEST(Tray, TheIconOpensTheRealMenuWithItsEntriesInOrder) {
@@ -361,7 +362,8 @@ TEST(Tray, EndOfSessionEndsTheProgramButNotTheStandIns) {
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the program held up the log-off";
     SendMessageTimeoutW(running.tray, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
                         10000, &answer);
-    EXPECT_TRUE(running.child.WaitForExit().has_value()) << "the program did not end";
+    EXPECT_EQ(running.child.WaitForExit(), std::optional<DWORD>(0))
+        << "the program did not end with exit code 0";
     for (const JournalStart& start : first) {
         EXPECT_TRUE(ProcessRunning(start)) << start.image_name << " was ended";
     }
