@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/wide_text_win32.h"
@@ -56,7 +57,8 @@ constexpr DWORD kEndSettleMilliseconds = 5000;
 
 }  // namespace
 
-ExitWatcher::ExitWatcher() : changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+ExitWatcher::ExitWatcher(std::chrono::milliseconds end_settle)
+    : end_settle_(end_settle), changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 ExitWatcher::~ExitWatcher() {
     {
@@ -104,7 +106,8 @@ bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pi
     // A process that has ended already is not watched: a listing taken just before its end
     // still names it, and watching it would report that end a second time. Looked at under
     // the lock, which EndWatched holds until the process it ends is gone.
-    if (stopping_ || WaitForSingleObject(process, 0) != WAIT_TIMEOUT) {
+    if (stopping_ || WaitForSingleObject(process, 0) != WAIT_TIMEOUT ||
+        BeingEnded(process, wide_name)) {
         CloseHandle(process);
         return false;
     }
@@ -125,19 +128,61 @@ bool ExitWatcher::Watch(std::size_t key, std::string_view name, std::uint32_t pi
     return true;
 }
 
-void ExitWatcher::ForgetName(std::string_view name) {
+void ExitWatcher::EndName(std::string_view name, const std::function<void()>& kill) {
     const std::wstring wide_name = shell::ToWide(name);
-    std::lock_guard lock(mutex_);
-    for (auto entry = entries_.begin(); entry != entries_.end();) {
-        if (SameFileName(entry->second.name, wide_name)) {
-            auto next = std::next(entry);
-            Retire(entry);
-            entry = next;
-        } else {
-            ++entry;
+    {
+        std::lock_guard lock(mutex_);
+        ++EndingOf(wide_name).under_way;
+        for (auto entry = entries_.begin(); entry != entries_.end();) {
+            if (SameFileName(entry->second.name, wide_name)) {
+                auto next = std::next(entry);
+                Retire(entry);
+                entry = next;
+            } else {
+                ++entry;
+            }
         }
+        SetEvent(changed_);
     }
-    SetEvent(changed_);
+    // Not under the lock: the kill takes a while, and the other tools' ends are reported
+    // meanwhile. Its time is taken however the kill leaves.
+    struct Done {
+        ExitWatcher& watcher;
+        const std::wstring& name;
+        ~Done() {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            std::lock_guard lock(watcher.mutex_);
+            Ending& ending = watcher.EndingOf(name);
+            --ending.under_way;
+            ending.ordered_by = Ticks(now);
+            ending.settled_after =
+                GetTickCount64() + static_cast<std::uint64_t>(watcher.end_settle_.count());
+        }
+    };
+    const Done done{*this, wide_name};
+    kill();
+}
+
+ExitWatcher::Ending& ExitWatcher::EndingOf(const std::wstring& name) {
+    const auto found = std::find_if(endings_.begin(), endings_.end(),
+                                    [&](const Ending& e) { return SameFileName(e.name, name); });
+    return found != endings_.end() ? *found : endings_.emplace_back(Ending{name});
+}
+
+bool ExitWatcher::BeingEnded(void* process, const std::wstring& name) const {
+    const auto ending = std::find_if(endings_.begin(), endings_.end(),
+                                     [&](const Ending& e) { return SameFileName(e.name, name); });
+    if (ending == endings_.end()) {
+        return false;
+    }
+    if (ending->under_way > 0) {
+        return true;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    return GetTickCount64() < ending->settled_after &&
+           GetProcessTimes(process, &created, &exited, &kernel, &user) &&
+           Ticks(created) < ending->ordered_by;
 }
 
 bool ExitWatcher::EndWatched(std::size_t key, std::uint32_t pid) {
@@ -223,7 +268,7 @@ void ExitWatcher::Run() {
         if (entry == entries_.end() || entry->second.handle != handles[index]) {
             continue;
         }
-        // Reported under the lock, so that ForgetName never returns while a report of a
+        // Reported under the lock, so that EndName never starts its kill while a report of a
         // process it dropped is still on its way.
         entry->second.on_exit(entry->second.pid, Lifetime(entry->second.handle),
                               ExitCode(entry->second.handle));

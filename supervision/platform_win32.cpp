@@ -63,9 +63,8 @@ bool Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_vie
 }
 
 void Win32Platform::SilentKillProcess(std::string_view exe) {
-    // Before the kill: its exit is ours, not one to start the tool again for.
-    watcher_.ForgetName(exe);
-    process::SilentKillProcess(exe);
+    // Its exit is ours, not one to tell or to start the tool again for.
+    watcher_.EndName(exe, [exe] { process::SilentKillProcess(exe); });
 }
 
 std::vector<WindowsAnswer> Win32Platform::CheckWindows(const std::vector<std::uint32_t>& pids) {
