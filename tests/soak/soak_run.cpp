@@ -727,6 +727,9 @@ void Soak::StartSecondCopy() {
 
 namespace {
 
+constexpr const char* kEventsPromise =
+    "recent events hold, in order, a line for every start and every end that the soak caused";
+
 enum class Told { Start, End, Hang, Other };
 
 struct EventLine {
@@ -851,6 +854,7 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
         }
         std::size_t at = 0;
         for (const Expected& item : expected) {
+            const std::size_t from = at;
             while (at < told[i].size() &&
                    !(told[i][at].told == item.told && item.span.Holds(told[i][at].second) &&
                      told[i][at].text.find(item.words) != std::string::npos)) {
@@ -861,14 +865,15 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
                 for (const EventLine& event : told[i]) {
                     shown_lines += "|" + event.text;
                 }
-                record_.Break(
-                    "recent events hold, in order, a line for every start and every "
-                    "end that the soak caused",
-                    std::string(kTools[i].status_name) + ": no line for the " + item.what +
-                        " at second " + std::to_string(item.second) +
-                        (item.words.empty() ? "" : " (\"" + item.words + "\")") +
-                        "; the tool's lines:" + shown_lines);
-                break;
+                const std::string finding = std::string(kTools[i].status_name) +
+                                            ": no line for the " + item.what + " at second " +
+                                            std::to_string(item.second);
+                BreakOnce(kEventsPromise, finding,
+                          finding + (item.words.empty() ? "" : " (\"" + item.words + "\")") +
+                              "; the tool's lines:" + shown_lines);
+                // The lines after it are still checked against the ones after it.
+                at = from;
+                continue;
             }
             ++at;
         }
@@ -881,16 +886,24 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
                 return span.Holds(event.second);
             });
             if (match == ends.end()) {
-                record_.Break(
-                    "recent events hold, in order, a line for every start and every "
-                    "end that the soak caused",
-                    std::string(kTools[i].status_name) +
-                        ": a line for an end nobody saw (told twice?): " + event.text +
-                        " at second " + std::to_string(event.second));
-                break;
+                const std::string finding = std::string(kTools[i].status_name) +
+                                            ": a line for an end nobody saw (told twice?): " +
+                                            event.text + " at second " +
+                                            std::to_string(event.second);
+                BreakOnce(kEventsPromise, finding,
+                          finding + "; its processes:" + Processes(tools_[i]));
+                continue;
             }
             ends.erase(match);
         }
+    }
+}
+
+void Soak::BreakOnce(const std::string& promise, const std::string& finding,
+                     const std::string& seen) {
+    // A line stays in the recent events for many checks: what it breaks is told the first time.
+    if (told_findings_.insert(finding).second) {
+        record_.Break(promise, seen);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ class Soak {
     std::string ExpectedStatus(std::size_t tool) const;
     std::string ExpectedTitle() const;
     void Finish();
+    // Reports a break unless the same `finding` has been reported before.
+    void BreakOnce(const std::string& promise, const std::string& finding, const std::string& seen);
     void PrintFigures(const char* when, const Figures& figures) const;
 
     Layout layout_;
@@ -160,6 +163,7 @@ class Soak {
     std::optional<Figures> baseline_;
     Figures first_{};
     bool figures_reported_ = false;
+    std::set<std::string> told_findings_;
     friend class Actions;
 };
 
