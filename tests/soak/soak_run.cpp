@@ -886,10 +886,10 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
                 return span.Holds(event.second);
             });
             if (match == ends.end()) {
-                const std::string finding = std::string(kTools[i].status_name) +
-                                            ": a line for an end nobody saw (told twice?): " +
-                                            event.text + " at second " +
-                                            std::to_string(event.second);
+                const std::string finding =
+                    std::string(kTools[i].status_name) +
+                    ": a line for an end nobody saw (told twice?): " + event.text + " at second " +
+                    std::to_string(event.second);
                 BreakOnce(kEventsPromise, finding,
                           finding + "; its processes:" + Processes(tools_[i]));
                 continue;
