@@ -195,10 +195,14 @@ void Close(const std::shared_ptr<Window>& window, RunOutcome outcome, bool writt
     if (window->outcome != nullptr) {
         *window->outcome = outcome;
     }
-    DestroyWindow(window->handle);
+    // The saved file is put in force before the window goes: taking the window down can take
+    // seconds (under Wine it waits for the desktop), and a script or another program that sees
+    // the window gone and then changes config.ini must find the Save already applied, not have
+    // its change read in the Save's place.
     if (written && window->options.on_saved) {
         window->options.on_saved();
     }
+    DestroyWindow(window->handle);
 }
 
 void Save(const std::shared_ptr<Window>& window) {

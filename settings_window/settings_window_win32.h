@@ -25,8 +25,9 @@ struct WindowOptions {
     // Shows a notice and returns once it has been dismissed: how a config.ini that does not
     // load is told (with the notice that Reload config.ini shows for it).
     std::function<void(const std::string&)> show_notice;
-    // Called after a Save wrote config.ini, once the window has closed. Not called when the
-    // player saved with nothing changed.
+    // Called after a Save wrote config.ini, just before the window closes, so that whoever sees
+    // the window gone finds the new settings in force. Not called when the player saved with
+    // nothing changed.
     std::function<void()> on_saved;
     // For RunSettingsWindow: true once the program is ending (the player quit from the tray).
     // A quit can come just before the window opens, when the tray finds no window to close:
