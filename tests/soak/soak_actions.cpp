@@ -4,7 +4,10 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "settings_window_driver.h"
 #include "soak_run.h"
 
 namespace soak {
@@ -74,6 +77,28 @@ void EndCrashed(Soak& soak, const Draw& draw) {
     const std::uint32_t code = kCrashCodes[draw.b % kCrashCodes.size()];
     soak.record().Action("tool crashed", std::string(kTools[tool].image) + " " + Hex(code));
     EndWith(soak, tool, code);
+}
+
+// Two to four tools end in the same moment, as when the game crashes and takes the tools that
+// run inside it along: each end must be told once, however the ends fall between the looks.
+void EndTogether(Soak& soak, const Draw& draw) {
+    const std::size_t count = 2 + static_cast<std::size_t>(draw.a % (kToolCount - 1));
+    const std::uint32_t code = draw.c % 2 == 0 ? 0u : kCrashCodes[draw.c / 2 % kCrashCodes.size()];
+    std::vector<std::pair<std::size_t, e2e::ProcessIdentity>> copies;
+    std::string images;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t tool = ToolOf(draw.b + i);
+        images += std::string(images.empty() ? "" : " ") + kTools[tool].image;
+        if (const auto copy = soak.NewestCopy(tool, true)) {
+            copies.emplace_back(tool, *copy);
+        }
+    }
+    soak.record().Action("tools end together", images + " " + Hex(code));
+    if (copies.size() < 2) {
+        soak.record().Note("skipped: fewer than two copies run");
+        return;
+    }
+    soak.EndTogether(copies, code);
 }
 
 // The tool's next copy ends right after its start; the one running now closes for it.
@@ -221,33 +246,6 @@ void StartByHand(Soak& soak, const Draw& draw) {
     soak.StartByHand(tool);
 }
 
-struct WindowSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchSettingsWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t class_name[16] = {};
-    GetClassNameW(window, class_name, 16);
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    if (pid == search->pid && std::wstring_view(class_name) == L"#32770" &&
-        std::wstring_view(title) == L"Tarrowind settings" && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND SettingsWindowOf(DWORD pid) {
-    WindowSearch search{pid, nullptr};
-    EnumWindows(&MatchSettingsWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The player opens the settings window, changes the interval and saves or cancels. A save puts
 // the settings in force as a reload does, without a notice.
 void SettingsWindow(Soak& soak, const Draw& draw) {
@@ -260,7 +258,7 @@ void SettingsWindow(Soak& soak, const Draw& draw) {
     soak.Post(kSettingsId);
     HWND window = nullptr;
     const auto opened_by = Clock::now() + 30s;
-    while ((window = SettingsWindowOf(soak.program_pid())) == nullptr && Clock::now() < opened_by) {
+    while ((window = e2e_settings::SettingsWindowOf(soak.program_pid())) == nullptr && Clock::now() < opened_by) {
         soak.Tick();
     }
     if (window == nullptr) {
@@ -298,6 +296,7 @@ const std::vector<Action>& ActionTable() {
         {"tool closed", 10, EndClosed},
         {"tool crashed", 6, EndCrashed},
         {"tool ends at start", 3, EndAtOnce},
+        {"tools end together", 3, EndTogether},
         {"tool freezes", 3, Freeze},
         {"restart all", 3, RestartAll},
         {"restart one", 6, RestartOne},

@@ -633,21 +633,38 @@ std::optional<e2e::ProcessIdentity> Soak::NewestCopy(std::size_t tool, bool any)
 }
 
 void Soak::EndWithCode(std::size_t tool, const e2e::ProcessIdentity& process, std::uint32_t code) {
-    for (ToolProcess& known : tools_[tool].processes) {
-        if (known.id == process && !known.ended) {
-            known.ended_by_run = code;
+    EndTogether({{tool, process}}, code);
+}
+
+void Soak::EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIdentity>>& copies,
+                       std::uint32_t code) {
+    // Every handle is opened first and every process ended before any is waited for, so that
+    // the ends fall within a moment of each other.
+    std::vector<HANDLE> ending;
+    for (const auto& [tool, process] : copies) {
+        for (ToolProcess& known : tools_[tool].processes) {
+            if (known.id == process && !known.ended) {
+                known.ended_by_run = code;
+            }
         }
+        const HANDLE handle = OpenProcess(
+            PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
+        if (handle == nullptr) {
+            continue;
+        }
+        if (e2e::CreationTime(process.pid) != process.created) {
+            CloseHandle(handle);
+            continue;
+        }
+        ending.push_back(handle);
     }
-    const HANDLE handle = OpenProcess(
-        PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
-    if (handle == nullptr) {
-        return;
-    }
-    if (e2e::CreationTime(process.pid) == process.created) {
+    for (HANDLE handle : ending) {
         TerminateProcess(handle, code);
-        WaitForSingleObject(handle, 5000);
     }
-    CloseHandle(handle);
+    for (HANDLE handle : ending) {
+        WaitForSingleObject(handle, 5000);
+        CloseHandle(handle);
+    }
 }
 
 void Soak::StartByHand(std::size_t tool) {

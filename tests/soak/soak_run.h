@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -103,6 +104,9 @@ class Soak {
     std::optional<e2e::ProcessIdentity> NewestCopy(std::size_t tool, bool any = false) const;
     // Ends that process with `code`, the way a crash or a close leaves it.
     void EndWithCode(std::size_t tool, const e2e::ProcessIdentity& process, std::uint32_t code);
+    // Ends several processes, each of its tool, with `code` in the same moment.
+    void EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIdentity>>& copies,
+                     std::uint32_t code);
     // Starts a copy of `tool` as a player would, double-clicking it.
     void StartByHand(std::size_t tool);
     bool HasLiveHandCopy(std::size_t tool) const;
