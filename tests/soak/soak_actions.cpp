@@ -271,11 +271,14 @@ void SettingsWindow(Soak& soak, const Draw& draw) {
     const int button = save ? kSaveId : kCancelId;
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, button)));
+    // Done when the window is destroyed, not when it is hidden: the program's window thread,
+    // which also writes the status, is busy taking it down until then (under Wine without a
+    // window manager for 2 s), so a status that changed meanwhile is written only after.
     const auto closed_by = Clock::now() + 15s;
-    while (IsWindow(window) && IsWindowVisible(window) && Clock::now() < closed_by) {
+    while (IsWindow(window) && Clock::now() < closed_by) {
         soak.Tick();
     }
-    if (IsWindow(window) && IsWindowVisible(window)) {
+    if (IsWindow(window)) {
         wchar_t message[512] = {};
         GetDlgItemTextW(window, 1050, message, 512);
         soak.record().Break("the settings window opens and closes on Save or Cancel",
