@@ -37,16 +37,12 @@ constexpr std::string_view kDefaultSection = "DEFAULT";
 
 }  // namespace
 
-EditDigest::EditDigest(std::string_view section, std::string_view option, IniHandler* also)
+EditDigest::EditDigest(std::string_view section, std::string_view option)
     : section_(section),
       option_(LowerOptionName(option)),
-      option_in_default_(section == kDefaultSection),
-      also_(also) {}
+      option_in_default_(section == kDefaultSection) {}
 
 void EditDigest::OnSection(std::string_view name) {
-    if (also_) {
-        also_->OnSection(name);
-    }
     CloseSection();
     sections_ = MixText(Mix(sections_, kSection), name);
     in_section_ = !option_in_default_ && name == section_;
@@ -54,9 +50,6 @@ void EditDigest::OnSection(std::string_view name) {
 }
 
 void EditDigest::OnOption(std::string_view name, std::string_view value, bool in_default) {
-    if (also_) {
-        also_->OnOption(name, value, in_default);
-    }
     std::uint64_t& digest = in_default ? defaults_ : sections_;
     if ((in_default ? option_in_default_ : in_section_) && name == option_) {
         digest = Mix(digest, kEditedOption);
@@ -70,9 +63,6 @@ void EditDigest::OnOption(std::string_view name, std::string_view value, bool in
 }
 
 void EditDigest::OnEnd() {
-    if (also_) {
-        also_->OnEnd();
-    }
     CloseSection();
     if (option_in_default_) {
         if (!option_value_) {

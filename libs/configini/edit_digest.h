@@ -18,8 +18,8 @@ namespace configini {
 
 class EditDigest final : public IniHandler {
   public:
-    // `option` in any case; `also`, when given, hears of everything too (a load's builder).
-    EditDigest(std::string_view section, std::string_view option, IniHandler* also = nullptr);
+    // `option` in any case.
+    EditDigest(std::string_view section, std::string_view option);
 
     void OnSection(std::string_view name) override;
     void OnOption(std::string_view name, std::string_view value, bool in_default) override;
@@ -41,7 +41,6 @@ class EditDigest final : public IniHandler {
     std::string section_;
     std::string option_;  // lower-cased
     bool option_in_default_;
-    IniHandler* also_;
     std::uint64_t sections_ = 0;
     std::uint64_t defaults_ = 0;
     bool in_section_ = false;
