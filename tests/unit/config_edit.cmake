@@ -2,7 +2,7 @@
 # program writes. The property check is shared with the fuzz target fuzz_config_edit.
 add_executable(config_edit_test ${CMAKE_CURRENT_LIST_DIR}/config_edit_test.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/config_edit_property.cpp)
-target_link_libraries(config_edit_test PRIVATE configini GTest::gtest_main)
+target_link_libraries(config_edit_test PRIVATE configini config_folder GTest::gtest_main)
 target_compile_definitions(config_edit_test PRIVATE TARROWIND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(config_edit_test)
 

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +11,7 @@
 #include "ansi_text.h"
 #include "config_edit.h"
 #include "config_edit_property.h"
+#include "config_folder.h"
 #include "configini.h"
 #include "ini_reader.h"
 #include "literal_parser.h"
@@ -183,32 +181,12 @@ TEST(EditOption, RefusesWhatCannotStandInTheFile) {
     }
 }
 
-// A folder of this process's own for files that load() reads.
-class OnDisk : public ::testing::Test {
+// A folder of the test's own for files that load() reads.
+class OnDisk : public fakes::ConfigFolder {
   protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() / ("config_edit_test_" + std::to_string(::getpid()) +
-                                               "_" + std::to_string(counter++));
-        fs::create_directories(folder_);
-        clear();
-    }
-    void TearDown() override {
-        clear();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::string Write(std::string_view bytes) {
-        const fs::path path = folder_ / "config.ini";
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
-
     // What load() makes of the file: its sections, or its message.
     std::variant<SectionMap, std::string> Load(std::string_view bytes) {
-        const std::string path = Write(bytes);
+        const std::string path = Write("config.ini", bytes);
         clear();
         try {
             load("config", path);
@@ -218,8 +196,6 @@ class OnDisk : public ::testing::Test {
         const Lookup loaded = get("config");
         return **std::get_if<const SectionMap*>(&loaded);
     }
-
-    fs::path folder_;
 };
 
 // Texts that load and texts that do not, each way the store can fail on a file's content.

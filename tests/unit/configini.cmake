@@ -1,10 +1,16 @@
 # The settings store: the INI reader, ANSI decoding, the registry and its operations, and the
 # differential test that compares configini_dump with Python's configparser and literal_eval.
+
+# A folder per test for the files it loads, shared with the edit's tests (config_edit.cmake).
+add_library(config_folder STATIC ${CMAKE_CURRENT_LIST_DIR}/config_folder.cpp)
+target_link_libraries(config_folder PUBLIC configini GTest::gtest)
+
 foreach(test ini_reader_test ansi_text_test configini_test ordered_map_test setting_value_test)
     add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
     target_link_libraries(${test} PRIVATE configini GTest::gtest_main)
     gtest_discover_tests(${test})
 endforeach()
+target_link_libraries(configini_test PRIVATE config_folder)
 
 if(TARGET configini_dump_lib)
     add_executable(configini_dump_test ${CMAKE_CURRENT_LIST_DIR}/configini_dump_test.cpp)

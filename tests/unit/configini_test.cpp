@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config_folder.h"
 #include "configini.h"
 
 namespace configini {
@@ -19,30 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder per test for the files it loads, and an empty registry before and after.
-class ConfigStore : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() / ("configini_test_" + std::to_string(::getpid()) +
-                                               "_" + std::to_string(counter++));
-        fs::create_directories(folder_);
-        clear();
-    }
-    void TearDown() override {
-        clear();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::string Write(std::string_view file_name, std::string_view bytes) {
-        const fs::path path = folder_ / file_name;
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
-
-    fs::path folder_;
-};
+class ConfigStore : public fakes::ConfigFolder {};
 
 std::string LoadFailure(std::string_view name, std::string_view path) {
     try {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "check_end_print.h"
 #include "config_on_disk.h"
 #include "fake_platform.h"
 #include "four_tools.h"
@@ -20,14 +21,10 @@
 
 namespace supervision {
 
-void PrintTo(CheckEnd end, std::ostream* out) {
-    constexpr const char* kNames[] = {"Quit", "LauncherFailed", "ListingFailed"};
-    *out << kNames[static_cast<int>(end)];
-}
-
 namespace {
 
 using fakes::FakePlatform;
+using fakes::StartAllAt;
 using Lines = std::vector<std::string>;
 
 const std::string kLauncherRetrieve =
@@ -43,16 +40,6 @@ std::string WithoutLauncher(std::string text) {
     const std::size_t at = text.find(kLauncherLine);
     EXPECT_NE(at, std::string::npos);
     return text.erase(at, kLauncherLine.size());
-}
-
-Lines StartAllAt(int second) {
-    const std::string t = std::to_string(second) + " ";
-    Lines lines{t + "list"};
-    for (const char* image : fakes::kFourToolImages) {
-        lines.push_back(t + "start " + image);
-        lines.push_back(t + "list " + image);
-    }
-    return lines;
 }
 
 // The program around the loop, as the steps see it: which steps ran, each with the number of

@@ -25,4 +25,14 @@ void StartWithFourTools(supervision::SupervisorState& state, FakePlatform& platf
     }
 }
 
+std::vector<std::string> StartAllAt(int second) {
+    const std::string t = std::to_string(second) + " ";
+    std::vector<std::string> lines{t + "list"};
+    for (const char* image : kFourToolImages) {
+        lines.push_back(t + "start " + image);
+        lines.push_back(t + "list " + image);
+    }
+    return lines;
+}
+
 }  // namespace fakes

@@ -3,6 +3,7 @@
 // C:\Tools on the fake platform, and a config.ini that names them.
 
 #include <string>
+#include <vector>
 
 #include "fake_platform.h"
 #include "supervision/supervisor_state.h"
@@ -21,5 +22,10 @@ std::string FourToolsConfig(const std::string& keepalive, const std::string& set
 // installed on `platform`. Fails the test when the text does not load.
 void StartWithFourTools(supervision::SupervisorState& state, FakePlatform& platform,
                         const std::string& text);
+
+// What the first pass does at virtual second `second` when nothing runs and every tool shows
+// at once, as the fake platform's timeline has it: one listing, then each tool started and
+// looked for, in supervision order.
+std::vector<std::string> StartAllAt(int second);
 
 }  // namespace fakes

@@ -58,6 +58,20 @@ Lines WithPath(std::string_view option, std::string_view line) {
     return lines;
 }
 
+// What the window shows for a file of `lines`.
+FormView Shown(const Lines& lines) {
+    return ShowSettings(Sections(Text(lines)));
+}
+
+// The message line: empty when `part` is, else it holds `part`.
+void ExpectMessageWith(const std::string& message, const std::string& part) {
+    if (part.empty()) {
+        EXPECT_EQ(message, "");
+    } else {
+        EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+}
+
 // The files that the fake disk holds, by path as typed in any capitals, with their names as
 // stored.
 DiskLookup FakeDisk(std::map<std::string, std::string> files = {}) {
@@ -109,13 +123,9 @@ TEST(SettingsFormShow, EachKindOfPathValue) {
     };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const FormView view = ShowSettings(Sections(Text(WithPath(c.option, c.line))));
+        const FormView view = Shown(WithPath(c.option, c.line));
         EXPECT_EQ(view.form.tools[c.tool], c.shown);
-        if (c.message_part.empty()) {
-            EXPECT_EQ(view.message, "");
-        } else {
-            EXPECT_NE(view.message.find(c.message_part), std::string::npos) << view.message;
-        }
+        ExpectMessageWith(view.message, c.message_part);
     }
 }
 
@@ -153,17 +163,11 @@ TEST(SettingsFormShow, EachKindOfKeepAliveValue) {
     };
     for (const KeepAliveCase& c : cases) {
         SCOPED_TRACE(c.keepalive);
-        Lines lines;
-        lines.keepalive = c.keepalive;
-        const FormView view = ShowSettings(Sections(Text(lines)));
+        const FormView view = Shown(Lines{.keepalive = c.keepalive});
         EXPECT_EQ(view.form.keep_alive, c.keep_alive);
         EXPECT_EQ(view.form.interval, c.interval);
         EXPECT_EQ(view.form.hang_time, c.hang_time);
-        if (c.message_part.empty()) {
-            EXPECT_EQ(view.message, "");
-        } else {
-            EXPECT_NE(view.message.find(c.message_part), std::string::npos) << view.message;
-        }
+        ExpectMessageWith(view.message, c.message_part);
     }
 }
 
@@ -182,9 +186,7 @@ TEST(SettingsFormShow, SwitchesAreJudgedAsTheProgramJudgesThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        Lines lines;
-        lines.settings = c.settings;
-        const FormView view = ShowSettings(Sections(Text(lines)));
+        const FormView view = Shown(Lines{.settings = c.settings});
         EXPECT_EQ(view.form.umod_workaround, c.workaround);
         EXPECT_EQ(view.form.close_on_quit, c.close_on_quit);
         EXPECT_EQ(view.message, "");
@@ -194,7 +196,7 @@ TEST(SettingsFormShow, SwitchesAreJudgedAsTheProgramJudgesThem) {
 TEST(SettingsFormShow, EveryValueNotShownIsNamedInOneMessage) {
     Lines lines = WithPath("gwlauncher", "");
     lines.keepalive = "interval = 'x'\n";
-    const FormView view = ShowSettings(Sections(Text(lines)));
+    const FormView view = Shown(lines);
     EXPECT_NE(view.message.find("GW Launcher path (missing)"), std::string::npos) << view.message;
     EXPECT_NE(view.message.find("interval (not a number)"), std::string::npos) << view.message;
 }

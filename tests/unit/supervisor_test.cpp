@@ -11,20 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "check_end_print.h"
 #include "config_on_disk.h"
 #include "fake_platform.h"
+#include "four_tools.h"
 #include "libs/configini/configini.h"
 
 namespace supervision {
 
-void PrintTo(CheckEnd end, std::ostream* out) {
-    constexpr const char* kNames[] = {"Quit", "LauncherFailed", "ListingFailed"};
-    *out << kNames[static_cast<int>(end)];
-}
-
 namespace {
 
 using fakes::FakePlatform;
+using fakes::StartAllAt;
 using Lines = std::vector<std::string>;
 
 // The loop's notices as the user reads them.
@@ -73,17 +71,6 @@ void RunAllTools(FakePlatform& platform) {
     for (const char* image : kImages) {
         platform.AddProcess(image, pid++);
     }
-}
-
-// What the first pass does when nothing runs and every tool shows at once.
-Lines StartAllAt(int second) {
-    const std::string t = std::to_string(second) + " ";
-    Lines lines{t + "list"};
-    for (const char* image : kImages) {
-        lines.push_back(t + "start " + image);
-        lines.push_back(t + "list " + image);
-    }
-    return lines;
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {
