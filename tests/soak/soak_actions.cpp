@@ -79,8 +79,9 @@ void EndCrashed(Soak& soak, const Draw& draw) {
     EndWith(soak, tool, code);
 }
 
-// Two to four tools end in the same moment, as when the game crashes and takes the tools that
-// run inside it along: each end must be told once, however the ends fall between the looks.
+// Two to four tools end within moments of each other, as when the game crashes and takes the
+// tools that run inside it along, and the crash report holds the ended processes for a while:
+// each end must be told once, however the ends fall between the program's looks.
 void EndTogether(Soak& soak, const Draw& draw) {
     const std::size_t count = 2 + static_cast<std::size_t>(draw.a % (kToolCount - 1));
     const std::uint32_t code = draw.c % 2 == 0 ? 0u : kCrashCodes[draw.c / 2 % kCrashCodes.size()];
@@ -98,7 +99,7 @@ void EndTogether(Soak& soak, const Draw& draw) {
         soak.record().Note("skipped: fewer than two copies run");
         return;
     }
-    soak.EndTogether(copies, code);
+    soak.EndTogether(copies, code, std::chrono::milliseconds(draw.b / kToolCount % 40), 1s);
 }
 
 // The tool's next copy ends right after its start; the one running now closes for it.

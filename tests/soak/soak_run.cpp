@@ -633,13 +633,13 @@ std::optional<e2e::ProcessIdentity> Soak::NewestCopy(std::size_t tool, bool any)
 }
 
 void Soak::EndWithCode(std::size_t tool, const e2e::ProcessIdentity& process, std::uint32_t code) {
-    EndTogether({{tool, process}}, code);
+    EndTogether({{tool, process}}, code, {}, {});
 }
 
 void Soak::EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIdentity>>& copies,
-                       std::uint32_t code) {
-    // Every handle is opened first and every process ended before any is waited for, so that
-    // the ends fall within a moment of each other.
+                       std::uint32_t code, std::chrono::milliseconds apart,
+                       std::chrono::milliseconds held) {
+    // Every handle is opened first, so that the ends follow each other only `apart`.
     std::vector<HANDLE> ending;
     for (const auto& [tool, process] : copies) {
         for (ToolProcess& known : tools_[tool].processes) {
@@ -658,11 +658,21 @@ void Soak::EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIden
         }
         ending.push_back(handle);
     }
-    for (HANDLE handle : ending) {
-        TerminateProcess(handle, code);
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        if (i > 0 && apart.count() > 0) {
+            std::this_thread::sleep_for(apart);
+        }
+        TerminateProcess(ending[i], code);
     }
     for (HANDLE handle : ending) {
         WaitForSingleObject(handle, 5000);
+    }
+    // Ended processes are not gone while a handle holds them; a crash report holds one
+    // for a while, and so does this.
+    if (held.count() > 0) {
+        Idle(held);
+    }
+    for (HANDLE handle : ending) {
         CloseHandle(handle);
     }
 }

@@ -104,9 +104,11 @@ class Soak {
     std::optional<e2e::ProcessIdentity> NewestCopy(std::size_t tool, bool any = false) const;
     // Ends that process with `code`, the way a crash or a close leaves it.
     void EndWithCode(std::size_t tool, const e2e::ProcessIdentity& process, std::uint32_t code);
-    // Ends several processes, each of its tool, with `code` in the same moment.
+    // Ends several processes, each of its tool, with `code`, one `apart` after the other, and
+    // holds them ended for `held` before letting them go.
     void EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIdentity>>& copies,
-                     std::uint32_t code);
+                     std::uint32_t code, std::chrono::milliseconds apart,
+                     std::chrono::milliseconds held);
     // Starts a copy of `tool` as a player would, double-clicking it.
     void StartByHand(std::size_t tool);
     bool HasLiveHandCopy(std::size_t tool) const;
