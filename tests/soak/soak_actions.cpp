@@ -259,7 +259,8 @@ void SettingsWindow(Soak& soak, const Draw& draw) {
     soak.Post(kSettingsId);
     HWND window = nullptr;
     const auto opened_by = Clock::now() + 30s;
-    while ((window = e2e_settings::SettingsWindowOf(soak.program_pid())) == nullptr && Clock::now() < opened_by) {
+    while ((window = e2e_settings::SettingsWindowOf(soak.program_pid())) == nullptr &&
+           Clock::now() < opened_by) {
         soak.Tick();
     }
     if (window == nullptr) {

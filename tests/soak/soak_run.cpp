@@ -27,6 +27,8 @@ constexpr std::uint64_t kMemorySlack = 2 << 20;
 constexpr std::uint64_t kHandleSlack = 50;
 constexpr std::uint64_t kThreadSlack = 8;
 constexpr auto kQuitWithin = 3000ms;
+// How long a late Quit is waited for before it is taken as never ending.
+constexpr auto kQuitLateWithin = 30000ms;
 constexpr int kQuitId = 8;
 
 std::string WindowText(HWND window) {
@@ -224,10 +226,21 @@ void Soak::Finish() {
     const Figures last = program_->Running() ? TakeFigures(handle_, program_->pid()) : Figures{};
     PostMessageW(tray_, WM_COMMAND, MAKEWPARAM(kQuitId, 0), 0);
     record_.Action("quit", "");
-    const std::optional<DWORD> code = program_->WaitForExit(kQuitWithin);
+    const auto quit_at = Clock::now();
+    std::optional<DWORD> code = program_->WaitForExit(kQuitWithin);
     if (!code) {
-        record_.Break("Quit ends the program within 3 s with exit code 0",
-                      "still running 3 s after Quit");
+        // How late it is, or that it never ends, says where to look.
+        code = program_->WaitForExit(kQuitLateWithin);
+        const auto late = std::chrono::duration<double>(Clock::now() - quit_at).count();
+        char seen[128];
+        if (code) {
+            std::snprintf(seen, sizeof seen,
+                          "still running 3 s after Quit; ended after %.1f s, exit code %s", late,
+                          Hex(*code).c_str());
+        } else {
+            std::snprintf(seen, sizeof seen, "still running %.0f s after Quit", late);
+        }
+        record_.Break("Quit ends the program within 3 s with exit code 0", seen);
     } else if (*code != 0) {
         record_.Break("Quit ends the program within 3 s with exit code 0",
                       "exit code " + Hex(*code));
@@ -647,8 +660,9 @@ void Soak::EndTogether(const std::vector<std::pair<std::size_t, e2e::ProcessIden
                 known.ended_by_run = code;
             }
         }
-        const HANDLE handle = OpenProcess(
-            PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.pid);
+        const HANDLE handle =
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                        process.pid);
         if (handle == nullptr) {
             continue;
         }
