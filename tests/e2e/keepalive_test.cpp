@@ -136,24 +136,6 @@ class HeldProcess {
     HANDLE handle_ = nullptr;
 };
 
-struct TraySearch {
-    DWORD pid;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchTray(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<TraySearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (owner == search->pid && std::wstring_view(name) == L"TarrowindTray") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 class KeepAlive : public Supervision {
   protected:
     static std::string Config(const LoopConfig& config, const std::string& paths) {
@@ -209,12 +191,11 @@ class KeepAlive : public Supervision {
     }
 
     HWND TrayWindow() const {
-        TraySearch search{program_->pid()};
+        HWND tray = nullptr;
         WaitFor([&] {
-            EnumWindows(&MatchTray, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
+            return (tray = e2e::TopLevelWindowOf(program_->pid(), L"TarrowindTray")) != nullptr;
         });
-        return search.found;
+        return tray;
     }
 
     void PostTrayCommand(int id) const {

@@ -7,33 +7,10 @@ namespace {
 
 constexpr std::wstring_view kTitle = L"Tarrowind settings";
 
-struct WindowSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindSettings(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t class_name[16] = {};
-    GetClassNameW(window, class_name, 16);
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    if (owner == search->pid && std::wstring_view(class_name) == L"#32770" && title == kTitle &&
-        IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 HWND SettingsWindowOf(DWORD pid) {
-    WindowSearch search{pid, nullptr};
-    EnumWindows(FindSettings, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return e2e::TopLevelWindowOf(pid, L"#32770", true, kTitle);
 }
 
 std::optional<HWND> WaitForSettingsWindow(const e2e::Child& child,

@@ -111,25 +111,11 @@ int WaitForFocusToLeave(HWND window, int from) {
     return now != from ? now : 0;
 }
 
-// Waits for the next notice of `child`, reads it, presses OK.
-std::string ReadAndDismiss(const Child& child) {
-    const std::optional<HWND> box = WaitForNoticeBox(child);
-    if (!box) {
-        ADD_FAILURE() << "no notice box appeared\n" << PrefixState();
-        return {};
-    }
-    std::string text = NoticeText(*box);
-    PressOk(*box);
-    WaitFor([&] { return !IsWindow(*box); });
-    return text;
-}
-
-std::string WindowText(HWND window) {
-    std::wstring text(2048, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return Narrow(text);
-}
+// A way of saving or closing the window, as the player's.
+struct WindowAction {
+    const char* how;
+    void (*act)(HWND);
+};
 
 // Returns once `process` has run for `age` since its creation.
 void WaitUntilLived(const ProcessIdentity& process, std::chrono::seconds age) {
@@ -213,7 +199,10 @@ struct OpenWindow {
     HWND window = nullptr;
 };
 
-OpenWindow StartAndOpen(const SettingsHome& home) {
+// Writes config.ini with the four stand-ins, starts the program from the home and opens the
+// window from the tray once all four run.
+OpenWindow WriteStartAndOpen(const SettingsHome& home) {
+    home.WriteConfig(home.Config());
     OpenWindow open{StartWithTray(home.exe()), nullptr};
     EXPECT_NE(open.program.tray, nullptr);
     WaitForStarts(home.tools(), 4);
@@ -231,12 +220,32 @@ void QuitAndCheck(const Running& program) {
     EXPECT_EQ(*code, 0u);
 }
 
+void PressSave(HWND window) {
+    Press(window, IDOK);
+}
+
+// Saves the way `save` does, waits for the window to close and reads config.ini back into
+// `after`. A window that stays open fails the test with the reason on its message line.
+void SaveAndReadBack(HWND window, const SettingsHome& home, std::string& after,
+                     void (*save)(HWND) = PressSave) {
+    save(window);
+    ASSERT_TRUE(WaitUntilClosed(window)) << FieldText(window, kMessageId);
+    const std::optional<std::string> bytes = home.ConfigBytes();
+    ASSERT_TRUE(bytes.has_value());
+    after = *bytes;
+}
+
+// Nothing was saved: config.ini is as the test wrote it, with no backup beside it.
+void ExpectNothingSaved(const SettingsHome& home) {
+    EXPECT_EQ(home.ConfigBytes(), home.Config());
+    EXPECT_FALSE(home.BackupBytes().has_value());
+}
+
 // ---- From the tray ----------------------------------------------------------------------------
 
 TEST(SettingsWindow, ShowsTheToolsPathsAndAnEmptyMessageLine) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     for (std::size_t i = 0; i < kToolOrder.size(); ++i) {
@@ -253,30 +262,22 @@ TEST(SettingsWindow, ShowsTheToolsPathsAndAnEmptyMessageLine) {
 }
 
 TEST(SettingsWindow, SaveAndEnterWriteTheChangedPathAloneKeepTheOldFileAndRunTheNewTool) {
-    struct SaveWay {
-        const char* how;
-        void (*save)(HWND);
-    };
-    const SaveWay ways[] = {
-        {"Save", [](HWND w) { Press(w, IDOK); }},
+    const WindowAction ways[] = {
+        {"Save", PressSave},
         {"Enter", [](HWND w) { PostKey(w, WM_KEYDOWN, VK_RETURN); }},
     };
-    for (const SaveWay& way : ways) {
+    for (const WindowAction& way : ways) {
         SCOPED_TRACE(way.how);
         SettingsHome home;
-        home.WriteConfig(home.Config());
         CopyProgram(KitFile(L"standin.exe"), home.tools().folder, L"Box.exe");
         const std::string before = home.Config();
-        const OpenWindow open = StartAndOpen(home);
+        const OpenWindow open = WriteStartAndOpen(home);
         ASSERT_NE(open.window, nullptr);
 
         SetField(open.window, kPathIds[1], home.ToolPath("Box.exe"));
-        way.save(open.window);
-        ASSERT_TRUE(WaitUntilClosed(open.window)) << FieldText(open.window, kMessageId);
-
-        const std::optional<std::string> after = home.ConfigBytes();
-        ASSERT_TRUE(after.has_value());
-        EXPECT_EQ(ChangedLines(before, *after),
+        std::string after;
+        ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(open.window, home, after, way.act));
+        EXPECT_EQ(ChangedLines(before, after),
                   (std::vector<std::string>{home.PathLine("gwtoolbox", "Box.exe")}));
         EXPECT_EQ(home.BackupBytes(), before);
         // The new settings apply at once: the new tool is started.
@@ -288,27 +289,21 @@ TEST(SettingsWindow, SaveAndEnterWriteTheChangedPathAloneKeepTheOldFileAndRunThe
 }
 
 TEST(SettingsWindow, CancelEscAndTheCloseBoxWriteNothing) {
-    struct CloseWay {
-        const char* how;
-        void (*close)(HWND);
-    };
-    const CloseWay ways[] = {
+    const WindowAction ways[] = {
         {"Cancel", [](HWND w) { Press(w, IDCANCEL); }},
         {"Esc", [](HWND w) { PostKey(w, WM_KEYDOWN, VK_ESCAPE); }},
         {"the close box", [](HWND w) { SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
-    for (const CloseWay& way : ways) {
+    for (const WindowAction& way : ways) {
         SCOPED_TRACE(way.how);
         SettingsHome home;
-        home.WriteConfig(home.Config());
-        const OpenWindow open = StartAndOpen(home);
+        const OpenWindow open = WriteStartAndOpen(home);
         ASSERT_NE(open.window, nullptr);
 
         SetField(open.window, kPathIds[1], L"C:\\Elsewhere\\Other.exe");
-        way.close(open.window);
+        way.act(open.window);
         ASSERT_TRUE(WaitUntilClosed(open.window));
-        EXPECT_EQ(home.ConfigBytes(), home.Config());
-        EXPECT_FALSE(home.BackupBytes().has_value());
+        ExpectNothingSaved(home);
         QuitAndCheck(open.program);
     }
 }
@@ -319,12 +314,11 @@ TEST(SettingsWindow, RefusedPathsLeaveTheFileAsItIsAndTheWindowOpenWithTheReason
         std::wstring path;
     };
     SettingsHome home;
-    home.WriteConfig(home.Config());
     const Refused cases[] = {
         {"a file that does not exist", home.tools().folder + L"\\Missing.exe"},
         {"a relative path", L"tools\\Toolbox.exe"},
     };
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.behaviour);
@@ -333,45 +327,35 @@ TEST(SettingsWindow, RefusedPathsLeaveTheFileAsItIsAndTheWindowOpenWithTheReason
         EXPECT_TRUE(WaitFor([&] { return !FieldText(open.window, kMessageId).empty(); }))
             << "no reason on the message line";
         EXPECT_TRUE(IsWindow(open.window));
-        EXPECT_EQ(home.ConfigBytes(), home.Config());
-        EXPECT_FALSE(home.BackupBytes().has_value());
+        ExpectNothingSaved(home);
     }
     QuitAndCheck(open.program);
 }
 
 TEST(SettingsWindow, TheFileNameIsWrittenWithTheCapitalsOfTheDisk) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
     CopyProgram(KitFile(L"standin.exe"), home.tools().folder, L"MixedCase.exe");
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     SetField(open.window, kPathIds[3], home.tools().folder + L"\\mIXEDcASE.EXE");
-    Press(open.window, IDOK);
-    ASSERT_TRUE(WaitUntilClosed(open.window)) << FieldText(open.window, kMessageId);
-
-    const std::optional<std::string> after = home.ConfigBytes();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_NE(after->find("\\MixedCase.exe'"), std::string::npos) << *after;
-    EXPECT_EQ(after->find("mIXEDcASE"), std::string::npos) << *after;
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(open.window, home, after));
+    EXPECT_NE(after.find("\\MixedCase.exe'"), std::string::npos) << after;
+    EXPECT_EQ(after.find("mIXEDcASE"), std::string::npos) << after;
     QuitAndCheck(open.program);
 }
 
 TEST(SettingsWindow, AToolSwitchedOffIsWrittenEmptyAndShownOff) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     Click(open.window, kToolboxUseId);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(open.window, kPathIds[1])));
-    Press(open.window, IDOK);
-    ASSERT_TRUE(WaitUntilClosed(open.window)) << FieldText(open.window, kMessageId);
-
-    const std::optional<std::string> after = home.ConfigBytes();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(ChangedLines(home.Config(), *after),
-              (std::vector<std::string>{"gwtoolbox = ''\r\n"}));
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(open.window, home, after));
+    EXPECT_EQ(ChangedLines(home.Config(), after), (std::vector<std::string>{"gwtoolbox = ''\r\n"}));
     EXPECT_TRUE(WaitFor([&] {
         return WindowText(open.program.tray).find("GWToolbox: off") != std::string::npos;
     })) << WindowText(open.program.tray);
@@ -380,8 +364,7 @@ TEST(SettingsWindow, AToolSwitchedOffIsWrittenEmptyAndShownOff) {
 
 TEST(SettingsWindow, KeepAliveGoesOnWhileTheWindowIsOpen) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
     const std::vector<JournalStart> first = WaitForStarts(home.tools(), 4);
     ASSERT_EQ(first.size(), 4u);
@@ -400,8 +383,7 @@ TEST(SettingsWindow, KeepAliveGoesOnWhileTheWindowIsOpen) {
 
 TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     // Round the window with Tab from the first field: every control a player works with comes
@@ -451,8 +433,7 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
 
 TEST(SettingsWindow, ARefusedSaveFocusesTheFirstFieldAtFault) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     struct Fault {
@@ -487,15 +468,13 @@ TEST(SettingsWindow, ARefusedSaveFocusesTheFirstFieldAtFault) {
         EXPECT_NE(FieldText(open.window, kMessageId), "");
         EXPECT_TRUE(IsWindow(open.window));
     }
-    EXPECT_EQ(home.ConfigBytes(), home.Config());
-    EXPECT_FALSE(home.BackupBytes().has_value());
+    ExpectNothingSaved(home);
     QuitAndCheck(open.program);
 }
 
 TEST(SettingsWindow, QuitWithTheWindowOpenEndsTheProgramPromptly) {
     SettingsHome home;
-    home.WriteConfig(home.Config());
-    const OpenWindow open = StartAndOpen(home);
+    const OpenWindow open = WriteStartAndOpen(home);
     ASSERT_NE(open.window, nullptr);
 
     PostCommand(open.program.tray, kQuitCommand);
@@ -507,20 +486,36 @@ TEST(SettingsWindow, QuitWithTheWindowOpenEndsTheProgramPromptly) {
 
 // ---- After GW Launcher could not be started ---------------------------------------------------
 
-// Starts the program with no gwlauncher line; reads and dismisses its two notices; returns the
-// window that follows them.
-std::optional<HWND> FirstStartWindow(const Child& child) {
-    EXPECT_EQ(ReadAndDismiss(child), kLauncherRetrieve);
-    EXPECT_EQ(ReadAndDismiss(child), kLauncherUnableToStart);
-    return WaitForSettingsWindow(child);
+// The program started with no gwlauncher line, and the window that follows its two notices.
+struct StartedWithoutLauncher {
+    Child child;
+    std::optional<HWND> window;
+};
+
+// Writes config.ini without its gwlauncher line, starts the program from the home, reads and
+// dismisses its two notices and waits for the window that follows them.
+StartedWithoutLauncher StartWithoutLauncher(const SettingsHome& home) {
+    home.WriteConfig(home.Config(false));
+    StartedWithoutLauncher first{Child::Start(home.exe()), std::nullopt};
+    if (first.child.started()) {
+        EXPECT_EQ(ReadAndDismissNotice(first.child), kLauncherRetrieve);
+        EXPECT_EQ(ReadAndDismissNotice(first.child), kLauncherUnableToStart);
+        first.window = WaitForSettingsWindow(first.child);
+    }
+    return first;
+}
+
+// Quit from the tray of process `pid`, once its tray window shows.
+void QuitFromTray(DWORD pid) {
+    const std::optional<HWND> tray = WaitForTrayWindow(pid);
+    ASSERT_TRUE(tray.has_value());
+    PostCommand(*tray, kQuitCommand);
 }
 
 TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     SettingsHome home;
-    home.WriteConfig(home.Config(false));
-    const Child child = Child::Start(home.exe());
+    const auto& [child, window] = StartWithoutLauncher(home);
     ASSERT_TRUE(child.started());
-    const std::optional<HWND> window = FirstStartWindow(child);
     ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
     EXPECT_EQ(FieldText(*window, kPathIds[0]), "");
     EXPECT_TRUE(ReadJournal(home.tools()).empty());
@@ -534,7 +529,7 @@ TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     EXPECT_TRUE(IsWindow(*window));
 
     SetField(*window, kPathIds[0], home.ToolPath("Launcher.exe"));
-    Press(*window, IDOK);
+    PressSave(*window);
     ASSERT_TRUE(WaitUntilClosed(*window)) << FieldText(*window, kMessageId);
     const std::vector<JournalStart> starts = WaitForStarts(home.tools(), 4);
     ASSERT_EQ(starts.size(), 4u) << "not all four tools started\n" << PrefixState();
@@ -542,9 +537,7 @@ TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     EXPECT_TRUE(child.Running());
     EXPECT_TRUE(NoticeBoxes(child.pid()).empty());
 
-    const std::optional<HWND> tray = WaitForTrayWindow(child.pid());
-    ASSERT_TRUE(tray.has_value());
-    PostCommand(*tray, kQuitCommand);
+    ASSERT_NO_FATAL_FAILURE(QuitFromTray(child.pid()));
     const std::optional<DWORD> code = child.WaitForExit();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u);
@@ -558,20 +551,13 @@ TEST(FirstStart, CancelTheCloseBoxAndQuitEndTheProgramWithExitCodeZero) {
     const Ending endings[] = {
         {"Cancel", [](HWND w, DWORD) { Press(w, IDCANCEL); }},
         {"the close box", [](HWND w, DWORD) { SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-        {"Quit from the tray",
-         [](HWND, DWORD pid) {
-             const std::optional<HWND> tray = WaitForTrayWindow(pid);
-             ASSERT_TRUE(tray.has_value());
-             PostCommand(*tray, kQuitCommand);
-         }},
+        {"Quit from the tray", [](HWND, DWORD pid) { QuitFromTray(pid); }},
     };
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
         SettingsHome home;
-        home.WriteConfig(home.Config(false));
-        const Child child = Child::Start(home.exe());
+        const auto& [child, window] = StartWithoutLauncher(home);
         ASSERT_TRUE(child.started());
-        const std::optional<HWND> window = FirstStartWindow(child);
         ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
 
         ending.end(*window, child.pid());

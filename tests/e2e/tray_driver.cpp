@@ -15,46 +15,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct WindowSearch {
-    DWORD pid;
-    const wchar_t* class_name;
-    bool visible_only;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != search->pid) {
-        return TRUE;
-    }
-    if (search->visible_only && !IsWindowVisible(window)) {
-        return TRUE;
-    }
-    wchar_t class_name[64] = {};
-    GetClassNameW(window, class_name, 64);
-    if (std::wstring_view(class_name) != search->class_name) {
-        return TRUE;
-    }
-    search->found = window;
-    return FALSE;
-}
-
 std::optional<HWND> WaitForWindow(DWORD pid, const wchar_t* class_name, bool visible_only,
                                   std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        WindowSearch search{pid, class_name, visible_only};
-        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr) {
-            return search.found;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
+    HWND found = nullptr;
+    e2e::WaitFor(
+        [&] { return (found = e2e::TopLevelWindowOf(pid, class_name, visible_only)) != nullptr; },
+        timeout);
+    return found != nullptr ? std::optional<HWND>(found) : std::nullopt;
 }
 
 NOTIFYICONDATAW IconOf(HWND tray) {

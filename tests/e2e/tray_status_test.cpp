@@ -142,14 +142,6 @@ void QuitAndWait(const Running& running, const StatusHome& home) {
     }
 }
 
-// The tray window's text, which the program keeps equal to its status.
-std::string WindowText(HWND window) {
-    std::wstring text(2048, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return Narrow(text);
-}
-
 // Whether the window's text becomes `expected` within `patience`; the text seen last otherwise.
 ::testing::AssertionResult TextBecomes(HWND window, const std::string& expected,
                                        std::chrono::milliseconds patience) {
@@ -213,18 +205,6 @@ std::vector<HWND> DialogBoxesOf(DWORD pid) {
 
 bool NoDialogBoxFor(DWORD pid, std::chrono::milliseconds spell) {
     return !WaitFor([&] { return !DialogBoxesOf(pid).empty(); }, spell);
-}
-
-std::string ReadAndDismiss(const Child& child) {
-    const std::optional<HWND> box = WaitForNoticeBox(child);
-    if (!box) {
-        ADD_FAILURE() << "no notice box appeared\n" << PrefixState();
-        return {};
-    }
-    std::string text = NoticeText(*box);
-    PressOk(*box);
-    WaitFor([&] { return !IsWindow(*box); }, 5s);
-    return text;
 }
 
 // The items of the real menu, opened through the icon and closed again before this returns,
@@ -369,7 +349,7 @@ TEST(PauseKeepAlive, TheRestartEntriesStillRestartWhilePaused) {
     const std::optional<JournalStart> old_toolbox = OnlyStartOf(home.tools(), "Toolbox.exe");
     ASSERT_TRUE(old_toolbox.has_value());
     PostCommand(running.tray, kRestartGwToolbox);
-    EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted GW Toolbox.");
+    EXPECT_EQ(ReadAndDismissNotice(running.child), "INFO: Restarted GW Toolbox.");
     EXPECT_FALSE(ProcessRunning(*old_toolbox)) << "the old GWToolbox still runs";
     const std::vector<JournalStart> after_one = WaitForStarts(home.tools(), 5);
     ASSERT_EQ(after_one.size(), 5u);
@@ -383,7 +363,7 @@ TEST(PauseKeepAlive, TheRestartEntriesStillRestartWhilePaused) {
 
     // All of them.
     PostCommand(running.tray, kRestartAll);
-    EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted all executables.");
+    EXPECT_EQ(ReadAndDismissNotice(running.child), "INFO: Restarted all executables.");
     std::vector<JournalStart> current(after_one.begin(), after_one.end());
     current.erase(std::remove_if(current.begin(), current.end(),
                                  [&](const JournalStart& s) { return s.process == old_toolbox->process; }),
@@ -601,7 +581,7 @@ TEST(ReloadConfig, ANewToolPathIsStartedAtOnceAndTheOldProgramIsLeftRunning) {
     const std::vector<JournalStart> started = StartsOf(ReadJournal(home.tools()), "TexMod2.exe");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(ProcessRunning(started[0]));
-    EXPECT_EQ(ReadAndDismiss(running.child), kReloaded);
+    EXPECT_EQ(ReadAndDismissNotice(running.child), kReloaded);
     EXPECT_TRUE(ProcessRunning(*old_texmod)) << "the old OpenTexMod was ended";
     EXPECT_TRUE(TextBecomes(running.tray, kAllRunning, 2s));
     EXPECT_TRUE(NoDialogBoxFor(running.child.pid(), 2s)) << PrefixState();
@@ -625,7 +605,7 @@ TEST(ReloadConfig, AToolSwitchedOffShowsOffAndIsNotStartedAgain) {
     paths.toolbox = "''";
     home.WriteConfig(paths, "2");
     PostCommand(running.tray, kReloadConfig);
-    EXPECT_EQ(ReadAndDismiss(running.child), kReloaded);
+    EXPECT_EQ(ReadAndDismissNotice(running.child), kReloaded);
     const std::string toolbox_off = StatusOf("", {"running", "off", "running", "running"});
     EXPECT_TRUE(TextBecomes(running.tray, toolbox_off, 2s));
 
@@ -655,7 +635,7 @@ TEST(ReloadConfig, ABrokenFileIsReportedAndTheSettingsInUseGoOnSupervising) {
 
     home.WriteConfig(home.StandIns(), "(");
     PostCommand(running.tray, kReloadConfig);
-    const std::string notice = ReadAndDismiss(running.child);
+    const std::string notice = ReadAndDismissNotice(running.child);
     const std::string head = "ERROR: Unable to load config file 'config.ini'.\n";
     const std::string tail = ".\nThe settings in use are kept.";
     EXPECT_EQ(notice.substr(0, head.size()), head) << notice;
@@ -698,17 +678,18 @@ TEST(Quit, EndsTheProgramAfterReloadsRestartsAndEndedToolsEveryTime) {
 
         home.WriteConfig(home.StandIns(), "(");
         PostCommand(running.tray, kReloadConfig);
-        EXPECT_EQ(ReadAndDismiss(running.child).rfind("ERROR: Unable to load config file", 0), 0u);
+        EXPECT_EQ(ReadAndDismissNotice(running.child).rfind("ERROR: Unable to load config file", 0),
+                  0u);
         home.WriteConfig(home.StandIns(), "2");
         PostCommand(running.tray, kReloadConfig);
-        EXPECT_EQ(ReadAndDismiss(running.child), kReloaded);
+        EXPECT_EQ(ReadAndDismissNotice(running.child), kReloaded);
 
         const std::optional<JournalStart> toolbox = OnlyStartOf(home.tools(), "Toolbox.exe");
         ASSERT_TRUE(toolbox.has_value());
         EndProcess(toolbox->process);
         EXPECT_EQ(WaitForStarts(home.tools(), 5).size(), 5u) << "GWToolbox was not started again";
         PostCommand(running.tray, kRestartGwToolbox);
-        EXPECT_EQ(ReadAndDismiss(running.child), "INFO: Restarted GW Toolbox.");
+        EXPECT_EQ(ReadAndDismissNotice(running.child), "INFO: Restarted GW Toolbox.");
 
         QuitAndWait(running, home);
         if (HasFailure()) {

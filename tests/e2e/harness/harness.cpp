@@ -42,9 +42,31 @@ std::wstring ClassName(HWND window) {
 }
 
 std::wstring WindowTitle(HWND window) {
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
+    std::wstring title(2048, L'\0');
+    const int length = GetWindowTextW(window, title.data(), static_cast<int>(title.size()));
+    title.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return title;
+}
+
+struct WindowSearch {
+    DWORD pid;
+    std::wstring_view class_name;
+    bool visible_only;
+    std::optional<std::wstring_view> title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid && (!search->visible_only || IsWindowVisible(window)) &&
+        ClassName(window) == search->class_name &&
+        (!search->title || WindowTitle(window) == *search->title)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 struct BoxSearch {
@@ -260,6 +282,17 @@ void Child::Terminate() const {
     }
 }
 
+HWND TopLevelWindowOf(DWORD pid, std::wstring_view class_name, bool visible_only,
+                      std::optional<std::wstring_view> title) {
+    WindowSearch search{pid, class_name, visible_only, title};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string WindowText(HWND window) {
+    return Narrow(WindowTitle(window));
+}
+
 std::vector<HWND> NoticeBoxes(DWORD pid) {
     BoxSearch search{pid, {}};
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
@@ -299,6 +332,18 @@ std::string NoticeText(HWND box) {
 
 void PressOk(HWND box) {
     SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+std::string ReadAndDismissNotice(const Child& child) {
+    const std::optional<HWND> box = WaitForNoticeBox(child);
+    if (!box) {
+        ADD_FAILURE() << "no notice box appeared\n" << PrefixState();
+        return {};
+    }
+    std::string text = NoticeText(*box);
+    PressOk(*box);
+    WaitFor([&] { return !IsWindow(*box); });
+    return text;
 }
 
 std::string PrefixState() {

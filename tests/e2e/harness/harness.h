@@ -94,6 +94,14 @@ class Child {
     DWORD start_error_ = 0;
 };
 
+// The first top-level window of process `pid` whose class is `class_name`, or null. With
+// `visible_only`, hidden windows are passed over; with a `title`, only a window of exactly that
+// title counts.
+HWND TopLevelWindowOf(DWORD pid, std::wstring_view class_name, bool visible_only = false,
+                      std::optional<std::wstring_view> title = std::nullopt);
+// A window's text (UTF-8): a top-level window's title, the program's status on its tray window.
+std::string WindowText(HWND window);
+
 // Top-level message boxes of process `pid` with the program's notice title.
 std::vector<HWND> NoticeBoxes(DWORD pid);
 // Waits for the first such box; nothing when none appeared in time or the process ended.
@@ -103,6 +111,10 @@ std::optional<HWND> WaitForNoticeBox(const Child& child,
 std::string NoticeText(HWND box);
 // Presses OK.
 void PressOk(HWND box);
+// Waits for the next notice of `child`, reads it, presses OK and waits for the box to go, so
+// that the next look finds the notice after it; its text. Fails the test, with what the prefix
+// shows, when no notice came.
+std::string ReadAndDismissNotice(const Child& child);
 
 // What the prefix shows and runs right now, one line each: every open notice of any process
 // (its title and text, also boxes of another title such as a system error), then every process
