@@ -24,8 +24,8 @@
 namespace e2e_supervision {
 
 using namespace std::chrono_literals;
-using e2e::Narrow;
 using e2e::CreationTime;
+using e2e::Narrow;
 using e2e::ProcessIdsOf;
 using e2e::WaitFor;
 using e2e::Widen;
@@ -91,17 +91,8 @@ class Supervision : public ::testing::Test {
 
     // config.ini's bytes, code page 1252: the tools' paths are given as raw texts.
     std::string PathLine(const Tool& tool) const {
-        return std::string(tool.key) + " = r'" + Ansi(home_.File(tool.folder)) + "\\" + tool.image +
-               "'\r\n";
-    }
-
-    static std::string Ansi(const std::wstring& text) {
-        const int size = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()),
-                                             nullptr, 0, nullptr, nullptr);
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                            nullptr, nullptr);
-        return bytes;
+        return std::string(tool.key) + " = r'" + e2e::Encoded(home_.File(tool.folder), 1252) +
+               "\\" + tool.image + "'\r\n";
     }
 
     std::string AllPaths() const {

@@ -3,18 +3,6 @@
 #include <gtest/gtest.h>
 
 namespace soak {
-namespace {
-
-std::string Ansi(const std::wstring& text) {
-    const int size = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-}  // namespace
 
 Layout::Layout() {
     exe_ = e2e::CopyProgram(e2e::ProgramUnderTest(), home_.path());
@@ -45,7 +33,7 @@ void Layout::WriteConfig(const Settings& settings) const {
     std::string config = "[path]\r\n";
     for (std::size_t i = 0; i < kToolCount; ++i) {
         config += std::string(kTools[i].key) + " = ";
-        config += settings.off[i] ? std::string("''") : "r'" + Ansi(ToolExe(i)) + "'";
+        config += settings.off[i] ? std::string("''") : "r'" + e2e::Encoded(ToolExe(i), 1252) + "'";
         config += "\r\n";
     }
     config += "[keepalive]\r\ninterval = " + std::to_string(settings.interval) + "\r\n";

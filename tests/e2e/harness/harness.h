@@ -29,6 +29,8 @@ inline constexpr std::chrono::milliseconds kPatience = 30s;
 
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
+// `wide` in code page `code_page`; config.ini is read in the ANSI code page, 1252 in the prefixes.
+std::string Encoded(std::wstring_view wide, unsigned code_page);
 
 // A fresh folder under the system's temporary folder, removed with all it holds at the end.
 class TempHome {
