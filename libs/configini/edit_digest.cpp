@@ -33,25 +33,20 @@ std::uint64_t MixText(std::uint64_t hash, std::string_view text) {
 constexpr std::uint64_t kEditedOption = ~std::uint64_t{0};
 constexpr std::uint64_t kSection = ~std::uint64_t{1};
 
-constexpr std::string_view kDefaultSection = "DEFAULT";
-
 }  // namespace
 
 EditDigest::EditDigest(std::string_view section, std::string_view option)
-    : section_(section),
-      option_(LowerOptionName(option)),
-      option_in_default_(section == kDefaultSection) {}
+    : edited_(section, option) {}
 
 void EditDigest::OnSection(std::string_view name) {
     CloseSection();
     sections_ = MixText(Mix(sections_, kSection), name);
-    in_section_ = !option_in_default_ && name == section_;
-    section_found_ = section_found_ || in_section_;
+    edited_.Enter(name);
 }
 
 void EditDigest::OnOption(std::string_view name, std::string_view value, bool in_default) {
     std::uint64_t& digest = in_default ? defaults_ : sections_;
-    if ((in_default ? option_in_default_ : in_section_) && name == option_) {
+    if (edited_.Is(name, in_default)) {
         digest = Mix(digest, kEditedOption);
         option_value_ = std::string(value);
         return;
@@ -64,22 +59,22 @@ void EditDigest::OnOption(std::string_view name, std::string_view value, bool in
 
 void EditDigest::OnEnd() {
     CloseSection();
-    if (option_in_default_) {
+    if (edited_.InDefault()) {
         if (!option_value_) {
             defaults_ = Mix(defaults_, kEditedOption);
         }
-    } else if (!section_found_) {
+    } else if (!edited_.SectionFound()) {
         // A section the file lacks is added at its end, the option its only one.
-        sections_ = Mix(MixText(Mix(sections_, kSection), section_), kEditedOption);
+        sections_ = Mix(MixText(Mix(sections_, kSection), edited_.section()), kEditedOption);
     }
 }
 
 // An option the section lacks is added as its last one.
 void EditDigest::CloseSection() {
-    if (in_section_ && !option_value_) {
+    if (edited_.InSection() && !option_value_) {
         sections_ = Mix(sections_, kEditedOption);
     }
-    in_section_ = false;
+    edited_.Leave();
 }
 
 }  // namespace configini

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "edited_option.h"
 #include "ini_reader.h"
 
 namespace configini {
@@ -38,13 +39,9 @@ class EditDigest final : public IniHandler {
   private:
     void CloseSection();
 
-    std::string section_;
-    std::string option_;  // lower-cased
-    bool option_in_default_;
+    EditedOption edited_;
     std::uint64_t sections_ = 0;
     std::uint64_t defaults_ = 0;
-    bool in_section_ = false;
-    bool section_found_ = false;
     std::optional<std::string> option_value_;
     std::vector<std::pair<std::string, std::string>> other_defaults_;
 };

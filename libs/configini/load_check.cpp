@@ -9,8 +9,6 @@
 namespace configini {
 namespace {
 
-constexpr std::string_view kDefaultSection = "DEFAULT";
-
 // The literal parses, by the way the builder would take: the shortcut, else the full parser.
 // Its value is made and dropped at once; without a pool it takes and gives back the same few
 // heap blocks, which stay in the cache.
@@ -25,17 +23,14 @@ bool Parses(std::string_view raw) {
 }  // namespace
 
 LoadCheck::LoadCheck(std::string_view section, std::string_view option)
-    : section_(section),
-      option_(LowerOptionName(option)),
-      option_in_default_(section == kDefaultSection) {}
+    : edited_(section, option) {}
 
 void LoadCheck::OnSection(std::string_view name) {
-    in_section_ = !option_in_default_ && name == section_;
-    section_found_ = section_found_ || in_section_;
+    edited_.Enter(name);
 }
 
 void LoadCheck::OnOption(std::string_view name, std::string_view value, bool in_default) {
-    const bool edited = (in_default ? option_in_default_ : in_section_) && name == option_;
+    const bool edited = edited_.Is(name, in_default);
     option_found_ = option_found_ || edited;
     if (in_default) {
         defaults_.emplace_back(name, value);

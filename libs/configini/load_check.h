@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "edited_option.h"
 #include "ini_reader.h"
 
 namespace configini {
@@ -32,7 +33,7 @@ class LoadCheck final : public IniHandler {
     bool EveryLiteralParses() const;
 
     // A section other than DEFAULT, which may be opened more than once and never counts here.
-    bool SectionFound() const { return section_found_; }
+    bool SectionFound() const { return edited_.SectionFound(); }
     bool OptionFound() const { return option_found_; }
     // The DEFAULT options other than the edited one, name and raw text, in file order.
     const std::vector<std::pair<std::string, std::string>>& Defaults() const {
@@ -40,11 +41,7 @@ class LoadCheck final : public IniHandler {
     }
 
   private:
-    std::string section_;
-    std::string option_;  // lower-cased
-    bool option_in_default_;
-    bool in_section_ = false;
-    bool section_found_ = false;
+    EditedOption edited_;
     bool option_found_ = false;
     bool failed_ = false;
     std::vector<std::pair<std::string, std::string>> defaults_;
