@@ -198,33 +198,55 @@ StartResult StartProgram(std::string_view folder, std::string_view name) {
 
 namespace {
 
+// How long a window is waited for in all, and in one go: the way out must not wait for a
+// frozen tool, so the wait is cut into slices with a look at `give_up` between them.
+constexpr ULONGLONG kAnswerPatienceMs = 5000;
+constexpr UINT kAnswerSliceMs = 200;
+
 // A thread that takes messages answers WM_NULL at once; one that does not is waited for 5 s,
-// and, once Windows counts it hung, not at all.
-bool Answers(HWND window) {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000,
-                               &result) != 0;
+// and, once Windows counts it hung, not at all. False as well when given up.
+bool Answers(HWND window, const std::atomic<bool>& give_up) {
+    const ULONGLONG began = GetTickCount64();
+    while (!give_up.load()) {
+        const ULONGLONG slice_began = GetTickCount64();
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                kAnswerSliceMs, &result) != 0) {
+            return true;
+        }
+        const ULONGLONG now = GetTickCount64();
+        // Refused well before the slice was over: the window is gone or its thread counts as
+        // hung, and no later slice would get an answer either.
+        if (now - slice_began < kAnswerSliceMs / 2 || now - began >= kAnswerPatienceMs) {
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
-                                        AnsweredWindows& answered) {
+                                        AnsweredWindows& answered,
+                                        const std::atomic<bool>& give_up) {
     std::vector<WindowsAnswer> answers(pids.size(), WindowsAnswer::NoWindow);
     // The window that answered last time, while it is still that process's.
     std::vector<std::uint32_t> unsettled;
-    for (std::size_t i = 0; i < pids.size(); ++i) {
+    for (std::size_t i = 0; i < pids.size() && !give_up.load(); ++i) {
         const auto known = answered.find(pids[i]);
         if (known != answered.end()) {
             const HWND window = static_cast<HWND>(known->second);
             DWORD owner = 0;
             if (GetWindowThreadProcessId(window, &owner) != 0 && owner == pids[i] &&
-                Answers(window)) {
+                Answers(window, give_up)) {
                 answers[i] = WindowsAnswer::Answered;
                 continue;
             }
         }
         unsettled.push_back(pids[i]);
+    }
+    if (give_up.load()) {
+        return answers;
     }
     // Forget the processes no longer asked about, and those whose window did not answer.
     std::erase_if(answered, [&](const auto& known) {
@@ -265,7 +287,7 @@ std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
             if (found.pid != pids[i]) {
                 continue;
             }
-            if (Answers(found.window)) {
+            if (Answers(found.window, give_up)) {
                 answers[i] = WindowsAnswer::Answered;
                 answered[pids[i]] = found.window;
                 break;

@@ -87,7 +87,12 @@ void HangWatch::CheckRound() {
     }
     // All tools in one go: the system lists the windows once for them all.
     const std::chrono::milliseconds began = platform_.MonotonicTime();
-    const std::vector<WindowsAnswer> answers = platform_.CheckWindows(pids);
+    const std::vector<WindowsAnswer> answers = platform_.CheckWindows(pids, state_.EXITED);
+    if (state_.EXITED.load()) {
+        // The user quit while a frozen window was waited for: the way out waits for this
+        // thread, and nothing is to be ended or told any more.
+        return;
+    }
     std::size_t answer = 0;
     for (std::size_t i = 0; i < kSlotCount && answer < answers.size(); ++i) {
         if (!watched[i]) {

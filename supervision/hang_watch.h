@@ -6,7 +6,7 @@
 //
 // The checks run on a thread of their own: one check may wait five seconds for a frozen
 // window, which neither the tray nor the loop's waits may do. The thread sleeps while there is
-// nothing to check and ends at once when the user quits.
+// nothing to check and ends at once when the user quits, a check in progress cut short.
 
 #include <array>
 #include <chrono>
@@ -31,7 +31,8 @@ class HangWatch {
 
     // Starts the thread; false when it could not be made (nothing is checked then).
     bool Start();
-    // Ends the thread once its check in progress is over. Called after the user has quit.
+    // Ends the thread, soon after a check in progress is cut short. Called after the user has
+    // quit.
     void Stop();
 
     // Whether checks are due now: a hang time set, keep-alive on and not paused.

@@ -6,6 +6,7 @@
 // Paths and names are UTF-8 (WTF-8 where a name holds a lone surrogate). Relative paths are
 // taken against the program's current folder.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -53,9 +54,11 @@ class Platform {
     // --- the hang checks, on a thread of their own
     // For each process of `pids`: sends its top-level windows (hidden ones too) a message that
     // any window whose thread takes messages answers at once, and waits for the answers (up to
-    // 5 s a window). One answer per process, in order. Without a way to ask, every tool has no
-    // window and is never hung.
-    virtual std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids) {
+    // 5 s a window). One answer per process, in order. Once `give_up` is set (the user has
+    // quit), it returns soon and the answers mean nothing. Without a way to ask, every tool
+    // has no window and is never hung.
+    virtual std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
+                                                    const std::atomic<bool>& /*give_up*/) {
         return std::vector<WindowsAnswer>(pids.size(), WindowsAnswer::NoWindow);
     }
     // Ends process `pid`, the tool of `slot`, by force: that process alone, not others of its

@@ -67,8 +67,9 @@ void Win32Platform::SilentKillProcess(std::string_view exe) {
     watcher_.EndName(exe, [exe] { process::SilentKillProcess(exe); });
 }
 
-std::vector<WindowsAnswer> Win32Platform::CheckWindows(const std::vector<std::uint32_t>& pids) {
-    return process::CheckWindows(pids, answered_windows_);
+std::vector<WindowsAnswer> Win32Platform::CheckWindows(const std::vector<std::uint32_t>& pids,
+                                                      const std::atomic<bool>& give_up) {
+    return process::CheckWindows(pids, answered_windows_, give_up);
 }
 
 bool Win32Platform::EndHungProcess(Slot slot, std::uint32_t pid) {

@@ -27,7 +27,8 @@ class Win32Platform final : public Platform {
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
     process::StartResult StartProgram(std::string_view folder, std::string_view name) override;
     void SilentKillProcess(std::string_view exe) override;
-    std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids) override;
+    std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
+                                            const std::atomic<bool>& give_up) override;
     bool EndHungProcess(Slot slot, std::uint32_t pid) override;
     bool IsDirectory(std::string_view path) override;
     bool Exists(std::string_view path) override;

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "supervision_fixture.h"
+#include "tool/standin_window.h"
 #include "tray_driver.h"
 
 namespace e2e_supervision {
@@ -84,6 +87,24 @@ class Hang : public Supervision {
         WaitFor([&] { return !IsWindow(*box); }, 5s);
         return text;
     }
+    // The stand-in's window, made just after its journal line.
+    HWND WindowOf(const Tool& tool) const {
+        const DWORD pid = JournalPid(tool.image);
+        HWND window = nullptr;
+        WaitFor([&] { return (window = e2e::TopLevelWindowOf(pid, L"StandInToolWindow")); });
+        return window;
+    }
+    // How many checks the stand-in's window has answered, from its title.
+    static long ChecksAnswered(HWND window) {
+        const std::string title = e2e::WindowText(window);
+        const std::string_view prefix = standin::kAskedTitlePrefix;
+        return title.starts_with(prefix) ? std::atol(title.c_str() + prefix.size()) : 0;
+    }
+    // Waits until a round of checks asks `window` again (they come every 5 s).
+    bool WaitForNextCheck(HWND window) const {
+        const long seen = ChecksAnswered(window);
+        return WaitFor([&] { return ChecksAnswered(window) > seen; }, 15s);
+    }
     void QuitAndWait() {
         e2e_tray::PostCommand(tray_, kQuit);
         EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
@@ -122,6 +143,33 @@ TEST_F(Hang, AFrozenToolReadsNotRespondingAndIsEndedAndStartedAgain) {
     // The tool whose window answers was never touched.
     EXPECT_EQ(StartsOf(kToolbox), 1u);
     QuitAndWait();
+}
+
+// Quit while a check waits for a window that froze a moment ago: Windows counts a window hung
+// only after 5 s, so until then a check of it waits, and the way out must not wait with it.
+TEST_F(Hang, QuitWhileAJustFrozenToolIsCheckedEndsTheProgramAtOnce) {
+    for (const Tool& tool : kTools) {
+        e2e::WriteBytes(HangFile(tool), "0");
+    }
+    StartWith("restart_hung_after = 15\r\n");
+    const HWND toolbox = WindowOf(kToolbox);
+    const HWND umod = WindowOf(kUmod);
+    ASSERT_NE(toolbox, nullptr);
+    ASSERT_NE(umod, nullptr);
+
+    // uMod freezes 1.5 s after a round asked it; the next round asks GWToolbox and then uMod
+    // about 3.5 s into the freeze, and that check of uMod waits.
+    ASSERT_TRUE(WaitForNextCheck(umod));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(PostMessageW(umod, standin::kFreezeNow, 0, 0));
+    const long umod_answered = ChecksAnswered(umod);
+    ASSERT_TRUE(WaitForNextCheck(toolbox));
+    std::this_thread::sleep_for(300ms);
+
+    e2e_tray::PostCommand(tray_, kQuit);
+    EXPECT_EQ(program_->WaitForExit(3s), std::optional<DWORD>(0))
+        << "Quit waited for the check of the frozen tool";
+    EXPECT_EQ(ChecksAnswered(umod), umod_answered) << "uMod did not freeze";
 }
 
 TEST_F(Hang, WithoutAHangTimeAFrozenToolIsLeftRunning) {

@@ -144,8 +144,21 @@ std::vector<std::uint32_t> FakePlatform::HungEnds() const {
     return hung_ends_;
 }
 
+void FakePlatform::DuringChecks(std::function<void(const std::atomic<bool>& give_up)> during) {
+    std::lock_guard lock(mutex_);
+    during_checks_ = std::move(during);
+}
+
 std::vector<supervision::WindowsAnswer> FakePlatform::CheckWindows(
-    const std::vector<std::uint32_t>& pids) {
+    const std::vector<std::uint32_t>& pids, const std::atomic<bool>& give_up) {
+    std::function<void(const std::atomic<bool>&)> during;
+    {
+        std::lock_guard lock(mutex_);
+        during = during_checks_;
+    }
+    if (during) {
+        during(give_up);
+    }
     std::lock_guard lock(mutex_);
     std::vector<supervision::WindowsAnswer> answers;
     for (const std::uint32_t pid : pids) {

@@ -9,6 +9,7 @@
 // the middle of a wait. Everything the loop does is also written to a timeline of short lines
 // prefixed with the virtual second, e.g. "3 list GW.exe", so tests can check order and waits.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,9 @@ class FakePlatform final : public supervision::Platform {
     // How the windows of the processes of this image name answer a hang check from now on
     // (without a call: they have none).
     void SetWindows(std::string image_name, supervision::WindowsAnswer answer);
+    // Runs `during` inside every hang check, before its answers are given, as the time a
+    // frozen window is waited for; it sees the check's give-up flag.
+    void DuringChecks(std::function<void(const std::atomic<bool>& give_up)> during);
     // The processes that were asked (timeline: "check <pid>") and ended as hung ("end <pid>").
     std::vector<std::uint32_t> HungEnds() const;
 
@@ -117,7 +121,7 @@ class FakePlatform final : public supervision::Platform {
     bool WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
                    std::string_view name, std::uint32_t pid) override;
     std::vector<supervision::WindowsAnswer> CheckWindows(
-        const std::vector<std::uint32_t>& pids) override;
+        const std::vector<std::uint32_t>& pids, const std::atomic<bool>& give_up) override;
     bool EndHungProcess(supervision::Slot slot, std::uint32_t pid) override;
 
   private:
@@ -168,6 +172,7 @@ class FakePlatform final : public supervision::Platform {
     std::optional<std::string> start_failure_;
     std::map<std::string, Consent, std::less<>> elevated_;
     std::map<std::string, supervision::WindowsAnswer, std::less<>> windows_;
+    std::function<void(const std::atomic<bool>&)> during_checks_;
     std::vector<std::uint32_t> hung_ends_;
     bool started_programs_appear_ = true;
 

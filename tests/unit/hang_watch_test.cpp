@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
@@ -222,6 +223,45 @@ TEST(HangWatch, AHangTimeThatIsNoNumberIsToldOnceAfterTheFirstPass) {
     EXPECT_EQ(lines.back().find("notice"), std::string::npos);
 }
 
+// A quit while a frozen window is waited for: the round that would have ended the tool ends
+// nothing and tells nothing, for the program is on its way out.
+TEST(HangWatch, AQuitDuringACheckEndsNothing) {
+    struct Case {
+        const char* behaviour;
+        bool quit_during_check;
+        std::size_t hung_ends;
+    };
+    const Case cases[] = {
+        {"the round at 20 runs its course", false, 1},
+        {"the user quits during the round at 20", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SupervisorState state;
+        StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+        platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
+        Rounds rounds(state, platform, 20);
+        platform.DuringChecks([&](const std::atomic<bool>&) {
+            if (c.quit_during_check && platform.Now() == 20) {
+                state.RequestExit();
+            }
+        });
+        platform.At(21, [&] { state.RequestExit(); });
+
+        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+
+        EXPECT_EQ(platform.HungEnds().size(), c.hung_ends);
+        const Lines events = state.RecentEvents(10);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const std::string& line) {
+                                    return line.find("stopped responding") != std::string::npos;
+                                }),
+                  static_cast<std::ptrdiff_t>(c.hung_ends));
+        EXPECT_EQ(state.TakeBalloons().size(), c.hung_ends);
+    }
+}
+
 // The checks' own thread, in real time: asleep while nothing is watched, awake for a tool
 // that is, and gone once the user quits. A lost wake-up shows as a test that never ends.
 TEST(HangWatch, TheThreadSleepsUntilAToolIsWatchedAndEndsOnQuit) {
@@ -245,6 +285,39 @@ TEST(HangWatch, TheThreadSleepsUntilAToolIsWatchedAndEndsOnQuit) {
     }
     state.RequestExit();
     watch.Stop();
+}
+
+// A check that waits for a frozen window is cut short by the quit: the thread, and with it the
+// way out, does not wait for the window's time to run out. The fake's window would keep the
+// check 20 real seconds.
+TEST(HangWatch, AQuitCutsACheckInProgressShort) {
+    FakePlatform platform;
+    SupervisorState state;
+    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> given_up{false};
+    platform.DuringChecks([&](const std::atomic<bool>& give_up) {
+        waiting = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!give_up.load() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        given_up = give_up.load();
+    });
+    HangWatch watch(state, platform);
+    state.SetRunning(Slot::UMOD_EXE, true);
+    state.SetWatchedProcess(Slot::UMOD_EXE, 42);
+    ASSERT_TRUE(watch.Start());
+    while (!waiting.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    state.RequestExit();
+    watch.Stop();
+
+    EXPECT_TRUE(given_up.load()) << "the check ran its full time after the quit";
+    EXPECT_TRUE(platform.HungEnds().empty());
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 //                    as a tool minimised to the tray keeps its own) and takes its messages;
 //                    that long after its journal line its thread stops taking them for good,
 //                    as a frozen tool's does. 0: it never stops. The copy then lives until it
-//                    is ended; .lifetime and .exitcode do not apply.
+//                    is ended; .lifetime and .exitcode do not apply. The window's title counts
+//                    the checks it has answered ("Stand-in tool, asked 3 times"), and a
+//                    posted standin::kFreezeNow freezes it at once: a test sees when the
+//                    program asks and picks the moment of a freeze.
 //
 // Without either file the copy lives until it is ended. Both files are read before the journal
 // line is written: once a copy's line is in the journal, a test may change or remove them for
@@ -33,6 +36,7 @@
 #include <string_view>
 
 #include "journal_win32.h"
+#include "standin_window.h"
 
 namespace {
 
@@ -80,11 +84,28 @@ DWORD LifetimeSeconds() {
     return SecondsIn(SiblingFile(L".lifetime").value_or(""));
 }
 
+bool freeze_now = false;
+long checks_answered = 0;
+
+LRESULT CALLBACK ToolWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NULL) {
+        wchar_t title[64];
+        wsprintfW(title, standin::kAskedTitleFormat, ++checks_answered);
+        SetWindowTextW(window, title);
+        return 0;
+    }
+    if (message == standin::kFreezeNow) {
+        freeze_now = true;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
 // Takes the messages of a window of its own until `freeze_after` seconds have passed (0:
-// forever), then stops taking them and never ends by itself.
+// forever) or it is told to freeze, then stops taking them and never ends by itself.
 [[noreturn]] void RunWindowThenFreeze(DWORD freeze_after) {
     WNDCLASSW window_class{};
-    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.lpfnWndProc = ToolWindowProc;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"StandInToolWindow";
     RegisterClassW(&window_class);
@@ -105,6 +126,9 @@ DWORD LifetimeSeconds() {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
+        }
+        if (freeze_now) {
+            break;
         }
     }
     for (;;) {
