@@ -232,7 +232,7 @@ std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
     std::vector<WindowsAnswer> answers(pids.size(), WindowsAnswer::NoWindow);
     // The window that answered last time, while it is still that process's.
     std::vector<std::uint32_t> unsettled;
-    for (std::size_t i = 0; i < pids.size() && !give_up.load(); ++i) {
+    for (std::size_t i = 0; i < pids.size(); ++i) {
         const auto known = answered.find(pids[i]);
         if (known != answered.end()) {
             const HWND window = static_cast<HWND>(known->second);
@@ -245,6 +245,7 @@ std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
         }
         unsettled.push_back(pids[i]);
     }
+    // Given up: no listing of the desktop's windows either.
     if (give_up.load()) {
         return answers;
     }

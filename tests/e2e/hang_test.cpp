@@ -38,10 +38,11 @@ const Tool& kUmod = kTools[3];
 
 class Hang : public Supervision {
   protected:
-    // Every stand-in gets a window that answers; uMod's freezes after kFreezeAfter seconds.
-    void GiveWindows() {
+    // Every stand-in gets a window that answers; uMod's freezes after `umod_freezes_after`
+    // seconds ("0": only when told to).
+    void GiveWindows(const std::string& umod_freezes_after = kFreezeAfter) {
         for (const Tool& tool : kTools) {
-            e2e::WriteBytes(HangFile(tool), &tool == &kUmod ? kFreezeAfter : "0");
+            e2e::WriteBytes(HangFile(tool), &tool == &kUmod ? umod_freezes_after : "0");
         }
     }
     std::wstring HangFile(const Tool& tool) const {
@@ -148,9 +149,7 @@ TEST_F(Hang, AFrozenToolReadsNotRespondingAndIsEndedAndStartedAgain) {
 // Quit while a check waits for a window that froze a moment ago: Windows counts a window hung
 // only after 5 s, so until then a check of it waits, and the way out must not wait with it.
 TEST_F(Hang, QuitWhileAJustFrozenToolIsCheckedEndsTheProgramAtOnce) {
-    for (const Tool& tool : kTools) {
-        e2e::WriteBytes(HangFile(tool), "0");
-    }
+    GiveWindows("0");
     StartWith("restart_hung_after = 15\r\n");
     const HWND toolbox = WindowOf(kToolbox);
     const HWND umod = WindowOf(kUmod);
