@@ -20,8 +20,9 @@
 #include "supervision/first_start.h"
 #include "supervision/hang_watch.h"
 #include "supervision/platform_win32.h"
+#include "supervision/player_actions.h"
+#include "supervision/shared_records.h"
 #include "supervision/supervisor.h"
-#include "supervision/supervisor_state.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -63,11 +64,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
 
     // What the loop and the tray share, and the system as the loop sees it. Never destroyed:
     // the tray thread may still hold them while this thread returns and the process ends.
-    auto& state = *new supervision::SupervisorState;
+    auto& records = *new supervision::SharedRecords;
     auto& platform = *new supervision::Win32Platform(info.this_path, info.here);
+    // What the tray asks of supervision.
+    auto& actions = *new supervision::PlayerActions(records, platform);
     // The settings in force, taken out of the store while this is the only thread.
-    state.SetConfigPath(shell::ConfigPath(info.here));
-    state.CurrentSettings();
+    records.settings.SetConfigPath(shell::ConfigPath(info.here));
+    records.settings.Current();
 
     // ---- Tray start: build the tray and start it on a thread of its own. The icon comes from
     // img\trayicon.ico in the home folder, or from the exe when that file is missing; the hover
@@ -78,10 +81,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     //    Without a tray the user could neither quit nor restart anything: the loop is told to
     //    end, the program says why and ends, and the tools are left as they are.
     const std::unique_ptr<tray::TrayIcon> tray_icon =
-        tray::CreateTrayIcon({info.here + "/img/trayicon.ico"}, platform, state);
-    auto start_tray = [&tray_icon, &state] {
+        tray::CreateTrayIcon({info.here + "/img/trayicon.ico"}, platform, actions);
+    auto start_tray = [&tray_icon, &records] {
         if (!tray_icon->Start()) {
-            state.RequestExit();
+            records.state.RequestExit();
             shell::ShowNotice(kNoTrayNotice);
         }
     };
@@ -94,7 +97,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
 
     // The hang checks, on a thread of their own; asleep unless config.ini sets a hang time. A
     // program that cannot start the thread still supervises, without them.
-    supervision::HangWatch hang_watch(state, platform);
+    supervision::HangWatch hang_watch(supervision::HangRecords::Of(records), platform);
     hang_watch.Start();
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
@@ -117,11 +120,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
                 return true;
             },
         .settings_window =
-            [&state] {
+            [&actions] {
                 settings_window::WindowOptions options;
-                options.config_path = state.ConfigPath();
+                options.config_path = actions.ConfigPath();
                 options.show_notice = [](const std::string& notice) { shell::ShowNotice(notice); };
-                options.program_ending = [&state] { return state.EXITED.load(); };
+                options.program_ending = [&actions] { return actions.ProgramEnding(); };
                 return settings_window::RunSettingsWindow(options) ==
                        settings_window::RunOutcome::Saved;
             },
@@ -133,8 +136,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
             },
         .read_settings = [] { return supervision::ReadSettings(shell::kConfigName); },
     };
-    supervision::Supervise(state, platform, [&single_instance] { single_instance->Release(); },
-                           first_start);
+    supervision::Supervise(
+        records, platform, [&single_instance] { single_instance->Release(); }, first_start);
     hang_watch.Stop();
 
     // ---- Tray stop: remove the icon and end the tray thread here, before the program ends.

@@ -21,8 +21,8 @@ std::string CouldNotStartEvent(Slot slot) {
     return std::string(ToolName(slot)) + " could not be started.";
 }
 
-void RecordEvent(SupervisorState& state, Platform& platform, std::string_view text) {
-    state.RecordEvent(platform.LocalTime(), text);
+void RecordEvent(PlayerNews& news, Platform& platform, std::string_view text) {
+    news.RecordEvent(platform.LocalTime(), text);
 }
 
 }  // namespace supervision

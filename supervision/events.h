@@ -1,13 +1,14 @@
 #pragma once
 // The lines of the recent events that the loop, the start procedure and the tray record, and
-// how they record them: stamped with the platform's local time. The ends of tools are told by
-// the shared state itself, as the exit watch reports them (see tool_ends.h).
+// how they record them: stamped with the platform's local time. The ends of tools are told as
+// the exit watch reports them (see end_report.h and tool_ends.h).
 
 #include <string>
 #include <string_view>
 
 #include "supervision/platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/player_news.h"
+#include "supervision/tool_exit.h"
 
 namespace supervision {
 
@@ -30,6 +31,6 @@ inline constexpr std::string_view kNotReloadedEvent =
     "Settings not reloaded: 'config.ini' has a mistake; the settings in use are kept.";
 
 // Adds `text` to the recent events, at the platform's time of day.
-void RecordEvent(SupervisorState& state, Platform& platform, std::string_view text);
+void RecordEvent(PlayerNews& news, Platform& platform, std::string_view text);
 
 }  // namespace supervision

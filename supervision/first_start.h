@@ -11,9 +11,10 @@
 #include <string>
 
 #include "supervision/platform.h"
+#include "supervision/put_in_force.h"
 #include "supervision/settings.h"
+#include "supervision/shared_records.h"
 #include "supervision/supervisor.h"
-#include "supervision/supervisor_state.h"
 
 namespace supervision {
 
@@ -33,12 +34,12 @@ struct FirstStartSteps {
 // Runs the loop, and after every end of it for want of GW Launcher the steps above, until the
 // program is to end. `before_last_notice` is the loop's (see Main). Returns how the last loop
 // ended.
-CheckEnd Supervise(SupervisorState& state, Platform& platform,
+CheckEnd Supervise(SharedRecords& records, Platform& platform,
                    const std::function<void()>& before_last_notice, const FirstStartSteps& steps);
 
 // Puts settings loaded after a Save in force as they are at start-up: the next loop takes them
 // from its first pass, with no pass asked for meanwhile, and every tool, declined or not, is
 // tried again.
-void PutInForceForFirstStart(SettingsPtr settings, SupervisorState& state);
+void PutInForceForFirstStart(SettingsPtr settings, const SettingsRecords& records);
 
 }  // namespace supervision

@@ -12,19 +12,19 @@ namespace supervision {
 namespace {
 
 // The hang time in force, when checks are due: set, keep-alive on and not paused.
-std::optional<std::chrono::seconds> HangTimeInForce(SupervisorState& state) {
-    if (state.Paused()) {
+std::optional<std::chrono::seconds> HangTimeInForce(const HangRecords& records) {
+    if (records.pause.Paused()) {
         return std::nullopt;
     }
-    const LoopSettings loop = state.CurrentSettings()->Loop();
+    const LoopSettings loop = records.settings.Current()->Loop();
     if (!loop.keep_alive || !loop.hang.seconds) {
         return std::nullopt;
     }
     return std::chrono::seconds(*loop.hang.seconds);
 }
 
-bool AnyWatched(const SupervisorState& state) {
-    for (const std::optional<std::uint32_t>& pid : state.WatchedProcesses()) {
+bool AnyWatched(const WatchedTools& watched) {
+    for (const std::optional<std::uint32_t>& pid : watched.Watched()) {
         if (pid) {
             return true;
         }
@@ -51,18 +51,18 @@ void HangWatch::Stop() {
         return;
     }
     // Only once the loop has ended: the program is on its way out either way.
-    state_.RequestExit();
+    records_.state.RequestExit();
     thread_.join();
 }
 
 bool HangWatch::Due() {
-    return HangTimeInForce(state_).has_value();
+    return HangTimeInForce(records_).has_value();
 }
 
 void HangWatch::Forget() {
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         if (judged_[i].silent_since) {
-            state_.SetNotResponding(static_cast<Slot>(i), judged_[i].pid, false);
+            records_.watched.SetNotResponding(static_cast<Slot>(i), judged_[i].pid, false);
         }
         judged_[i] = {};
     }
@@ -73,7 +73,7 @@ void HangWatch::CheckRound() {
         Forget();
         return;
     }
-    const std::array<std::optional<std::uint32_t>, kSlotCount> watched = state_.WatchedProcesses();
+    const WatchedPids watched = records_.watched.Watched();
     std::vector<std::uint32_t> pids;
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         if (!watched[i]) {
@@ -87,8 +87,8 @@ void HangWatch::CheckRound() {
     }
     // All tools in one go: the system lists the windows once for them all.
     const std::chrono::milliseconds began = platform_.MonotonicTime();
-    const std::vector<WindowsAnswer> answers = platform_.CheckWindows(pids, state_.EXITED);
-    if (state_.EXITED.load()) {
+    const std::vector<WindowsAnswer> answers = platform_.CheckWindows(pids, records_.state.EXITED);
+    if (records_.state.EXITED.load()) {
         // The user quit while a frozen window was waited for: the way out waits for this
         // thread, and nothing is to be ended or told any more.
         return;
@@ -100,7 +100,7 @@ void HangWatch::CheckRound() {
         }
         const Slot slot = static_cast<Slot>(i);
         Judged& judged = judged_[i];
-        const std::optional<std::chrono::seconds> hang_time = HangTimeInForce(state_);
+        const std::optional<std::chrono::seconds> hang_time = HangTimeInForce(records_);
         if (!hang_time) {
             // Paused, switched off or reloaded without it meanwhile: a frozen tool reads running.
             Forget();
@@ -108,13 +108,13 @@ void HangWatch::CheckRound() {
         }
         if (answers[answer++] != WindowsAnswer::NoAnswer) {
             judged.silent_since.reset();
-            state_.SetNotResponding(slot, judged.pid, false);
+            records_.watched.SetNotResponding(slot, judged.pid, false);
             continue;
         }
         if (!judged.silent_since) {
             judged.silent_since = began;
         }
-        state_.SetNotResponding(slot, judged.pid, true);
+        records_.watched.SetNotResponding(slot, judged.pid, true);
         const std::chrono::milliseconds silent = platform_.MonotonicTime() - *judged.silent_since;
         if (silent < *hang_time) {
             continue;
@@ -126,34 +126,38 @@ void HangWatch::CheckRound() {
         const std::string tool(ToolName(slot));
         const std::string duration = DurationText(silent);
         // Told before the pass that starts it again.
-        RecordEvent(state_, platform_,
+        RecordEvent(records_.news, platform_,
                     tool + " stopped responding for " + duration + " and was ended.");
-        state_.ShowBalloon({tool + " stopped responding",
-                            "It did not respond for " + duration +
-                                ". Tarrowind ended it and started it again."});
-        state_.RequestHangPass(judged.pid);
+        records_.news.ShowBalloon(
+            {tool + " stopped responding",
+             "It did not respond for " + duration + ". Tarrowind ended it and started it again."});
+        records_.end_report.HungEnded(slot, judged.pid);
         judged = {};
     }
 }
 
 void HangWatch::Run() {
     for (;;) {
-        if (state_.EXITED.load()) {
+        const SupervisorState& state = records_.state;
+        if (state.EXITED.load()) {
             return;
         }
-        const std::uint64_t seen = state_.StatusGeneration();
-        if (!Due() || !AnyWatched(state_)) {
+        const std::uint64_t seen = records_.status.Generation();
+        if (!Due() || !AnyWatched(records_.watched)) {
             Forget();
             // Asleep until a tool is watched, the settings change or keep-alive resumes.
-            state_.WaitForStatusChange(seen, std::nullopt);
+            const StatusSignal& status = records_.status;
+            records_.wake.Wait(std::nullopt, [&state, &status, seen] {
+                return state.EXITED.load() || status.Generation() != seen;
+            });
             continue;
         }
         const auto next_round = std::chrono::steady_clock::now() + kHangCheckEvery;
         CheckRound();
         const auto left = next_round - std::chrono::steady_clock::now();
         if (left > std::chrono::steady_clock::duration::zero()) {
-            state_.WaitForRequest(std::chrono::duration_cast<std::chrono::milliseconds>(left),
-                                  WakeOn::Exit);
+            records_.wake.Wait(std::chrono::duration_cast<std::chrono::milliseconds>(left),
+                               [&state] { return state.EXITED.load(); });
         }
     }
 }

@@ -15,16 +15,34 @@
 #include <thread>
 
 #include "supervision/platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/shared_records.h"
 
 namespace supervision {
 
 // How often the windows are checked.
 inline constexpr std::chrono::seconds kHangCheckEvery{5};
 
+// The records the hang checks read and write.
+struct HangRecords {
+    SupervisorState& state;     // EXITED: the user has quit
+    SettingsInForce& settings;  // the hang time
+    KeepAlivePause& pause;      // no checks while paused
+    WatchedTools& watched;      // what to check, and what did not answer
+    PlayerNews& news;           // a hung tool's end, told
+    EndReport& end_report;      // and shown and queued for the loop
+    StatusSignal& status;       // wakes the checks for a tool watched now
+    Wake& wake;
+
+    static HangRecords Of(SharedRecords& records) {
+        return {records.state, records.settings,   records.pause,  records.watched,
+                records.news,  records.end_report, records.status, records.wake};
+    }
+};
+
 class HangWatch {
   public:
-    HangWatch(SupervisorState& state, Platform& platform) : state_(state), platform_(platform) {}
+    HangWatch(const HangRecords& records, Platform& platform)
+        : records_(records), platform_(platform) {}
     ~HangWatch() { Stop(); }
     HangWatch(const HangWatch&) = delete;
     HangWatch& operator=(const HangWatch&) = delete;
@@ -46,7 +64,7 @@ class HangWatch {
     void Run();
     void Forget();
 
-    SupervisorState& state_;
+    HangRecords records_;
     Platform& platform_;
     // Per tool: the process being judged and when the first check of it that got no answer
     // began; nothing while it answers.

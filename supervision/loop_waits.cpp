@@ -4,15 +4,35 @@
 
 namespace supervision {
 
-TrayRequest WaitForPassRequest(SupervisorState& state, Platform& platform) {
+bool LoopRequests::Requested(WakeOn wake_on) const {
+    if (state.EXITED.load()) {
+        return true;
+    }
+    switch (wake_on) {
+        case WakeOn::Exit:
+            return false;
+        case WakeOn::ExitOrPass:
+            return state.FORCE.load() || pause.PassAsked() || ends.Pending();
+        case WakeOn::ExitOrFree:
+            return !gate.StartsHeld();
+    }
+    return false;
+}
+
+void LoopRequests::Wait(Platform& platform, std::optional<std::chrono::milliseconds> length,
+                        WakeOn wake_on) const {
+    platform.Wait(wake, length, [this, wake_on] { return Requested(wake_on); });
+}
+
+TrayRequest WaitForPassRequest(const LoopRequests& requests, Platform& platform) {
     for (;;) {
-        platform.Wait(state, std::nullopt, WakeOn::ExitOrPass);
-        if (state.EXITED.load()) {
+        requests.Wait(platform, std::nullopt, WakeOn::ExitOrPass);
+        if (requests.state.EXITED.load()) {
             return TrayRequest::Quit;
         }
         // Both may be set: the player's restart decides how the pass tells its starts.
-        const bool force = state.TakeForce();
-        const bool resume = state.TakeResume();
+        const bool force = requests.state.TakeForce();
+        const bool resume = requests.pause.TakeResume();
         if (force) {
             return TrayRequest::RestartAll;
         }
@@ -20,14 +40,14 @@ TrayRequest WaitForPassRequest(SupervisorState& state, Platform& platform) {
             return TrayRequest::Resume;
         }
         // With keep-alive off a tool that ends is not started again.
-        state.TakeToolExits();
-        state.TakeHangEnds();
+        requests.ends.TakeExits();
+        requests.ends.TakeHangEnds();
     }
 }
 
-bool PauseOneSecond(SupervisorState& state, Platform& platform) {
-    platform.Wait(state, std::chrono::seconds(1), WakeOn::Exit);
-    return !state.EXITED.load();
+bool PauseOneSecond(const LoopRequests& requests, Platform& platform) {
+    requests.Wait(platform, std::chrono::seconds(1), WakeOn::Exit);
+    return !requests.state.EXITED.load();
 }
 
 }  // namespace supervision

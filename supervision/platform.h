@@ -9,14 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "process/process_services.h"
+#include "supervision/end_report.h"
 #include "supervision/local_time.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/tool_exit.h"
+#include "supervision/wake.h"
 
 namespace supervision {
 
@@ -42,11 +45,11 @@ class Platform {
     virtual void SilentKillProcess(std::string_view exe) = 0;
 
     // Watches process `pid` of image `name`, just started or seen in a listing as the tool of
-    // `slot`, and reports its end, with its lifetime and exit code, to `state` the moment it
-    // happens (ReportToolExit, at LocalTime()), once; a watch of another process for the slot
-    // is dropped. True while the watch holds: the process runs. Without a way to watch, the
+    // `slot`, and reports its end, with its lifetime and exit code, to `report` the moment it
+    // happens (ToolExited, at LocalTime()), once; a watch of another process for the slot is
+    // dropped. True while the watch holds: the process runs. Without a way to watch, the
     // loop's passes still find every exit, only later: so the default watches nothing.
-    virtual bool WatchTool(SupervisorState& /*state*/, Slot /*slot*/, std::string_view /*name*/,
+    virtual bool WatchTool(EndReport& /*report*/, Slot /*slot*/, std::string_view /*name*/,
                            std::uint32_t /*pid*/) {
         return false;
     }
@@ -72,12 +75,12 @@ class Platform {
     // Whole seconds of plain sleep.
     virtual void Sleep(int seconds) = 0;
 
-    // Waits `length` (nothing: without end), ending early once `state` holds a request that
-    // `wake_on` names. The real wait needs nothing of the system beyond the standard library,
-    // so it is the default; the tests' fake lets virtual time pass instead.
-    virtual void Wait(SupervisorState& state, std::optional<std::chrono::milliseconds> length,
-                      WakeOn wake_on) {
-        state.WaitForRequest(length, wake_on);
+    // Waits `length` (nothing: without end) on `wake`, ending early once `done()` is true.
+    // The real wait needs nothing of the system beyond the standard library, so it is the
+    // default; the tests' fake lets virtual time pass instead.
+    virtual void Wait(Wake& wake, std::optional<std::chrono::milliseconds> length,
+                      const std::function<bool()>& done) {
+        wake.Wait(length, done);
     }
 
     // The time of day that the recent events show; the fake's runs in virtual time.

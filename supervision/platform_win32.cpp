@@ -52,13 +52,13 @@ std::optional<std::string> Win32Platform::SetStartWithWindows(bool on) {
     return shell::ShortcutFailureNotice(*failure);
 }
 
-bool Win32Platform::WatchTool(SupervisorState& state, Slot slot, std::string_view name,
+bool Win32Platform::WatchTool(EndReport& report, Slot slot, std::string_view name,
                               std::uint32_t pid) {
     return watcher_.Watch(
         static_cast<std::size_t>(slot), name, pid,
-        [this, &state, slot](std::uint32_t ended, std::chrono::milliseconds lived,
-                             std::uint32_t exit_code) {
-            state.ReportToolExit({slot, ended, lived, exit_code}, LocalTime());
+        [this, &report, slot](std::uint32_t ended, std::chrono::milliseconds lived,
+                              std::uint32_t exit_code) {
+            report.ToolExited({slot, ended, lived, exit_code}, LocalTime());
         });
 }
 

@@ -21,8 +21,7 @@ class Win32Platform final : public Platform {
     std::optional<std::string> OpenWithEditor(std::string_view path) override;
     bool StartsWithWindows() override;
     std::optional<std::string> SetStartWithWindows(bool on) override;
-    bool WatchTool(SupervisorState& state, Slot slot, std::string_view name,
-                   std::uint32_t pid) override;
+    bool WatchTool(EndReport& report, Slot slot, std::string_view name, std::uint32_t pid) override;
     void ShowNotice(std::string_view text) override;
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
     process::StartResult StartProgram(std::string_view folder, std::string_view name) override;

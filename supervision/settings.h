@@ -9,7 +9,7 @@
 
 #include "libs/configini/configini.h"
 #include "supervision/loop_settings.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/tool_exit.h"
 
 namespace supervision {
 

@@ -32,20 +32,23 @@ std::optional<bool> IsListed(const std::string& image_name, const SupervisorStat
 
 }  // namespace
 
-StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
-                               Platform& platform, ListingSource source) {
+StartOutcome RunStartProcedure(const ToolProfile& profile, SettingsInForce& settings,
+                               const StartRecords& records, Platform& platform,
+                               ListingSource source) {
     // Held for the whole procedure: a reload meanwhile does not change what it started with.
-    const SettingsPtr settings = state.CurrentSettings();
-    return RunStartProcedure(profile, *settings, state, platform, source, Starter::Player,
+    const SettingsPtr in_force = settings.Current();
+    return RunStartProcedure(profile, *in_force, records, platform, source, Starter::Player,
                              StartCause::Menu);
 }
 
 StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
-                               SupervisorState& state, Platform& platform, ListingSource source,
-                               Starter starter, StartCause cause) {
+                               const StartRecords& records, Platform& platform,
+                               ListingSource source, Starter starter, StartCause cause) {
+    SupervisorState& state = records.state;
+    const Tracking& tracking = records.tracking;
     // Every failure is told twice: in the events, which stay, and in its notice.
     auto fail = [&](const std::string& notice) {
-        RecordEvent(state, platform, CouldNotStartEvent(profile.slot));
+        RecordEvent(records.news, platform, CouldNotStartEvent(profile.slot));
         platform.ShowNotice(notice);
         return StartOutcome::Failed;
     };
@@ -80,72 +83,69 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     if (*listed) {
         return StartOutcome::Started;
     }
-    if (starter == Starter::Loop && !state.TryBeginLoopStart()) {
+    if (starter == Starter::Loop && !records.gate.TryBeginLoopStart()) {
         return StartOutcome::Held;
     }
     const process::StartResult result = platform.StartProgram(parts->folder, parts->image_name);
     if (starter == Starter::Loop) {
-        state.EndLoopStart();
+        records.gate.EndLoopStart();
     }
     if (const auto* failure = std::get_if<process::StartFailure>(&result)) {
         if (!failure->declined) {
             return fail(UnableToStartNotice(profile));
         }
         // The path is right: the player said no. Asked again only when the player asks.
-        state.SetDeclined(profile.slot, true);
+        tracking.board.SetDeclined(profile.slot, true);
         fail(DeclinedNotice(profile));
         return StartOutcome::Declined;
     }
     const auto* started = std::get_if<process::StartedProcess>(&result);
-    RecordEvent(state, platform, StartedEvent(profile.slot, cause));
+    RecordEvent(records.news, platform, StartedEvent(profile.slot, cause));
     // Watched from its creation: the status says "running" at once, whoever started it and
     // whether or not anything lists the tools afterwards, and an end even before the first
     // listing is seen.
-    if (platform.WatchTool(state, profile.slot, parts->image_name, started->pid)) {
-        state.SetRunning(profile.slot, true);
-        state.SetWatchedProcess(profile.slot, started->pid);
+    if (platform.WatchTool(tracking.end_report, profile.slot, parts->image_name, started->pid)) {
+        tracking.board.SetRunning(profile.slot, true);
+        tracking.watched.SetWatched(profile.slot, started->pid);
     }
     return StartOutcome::Started;
 }
 
-void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
+void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, const Tracking& tracking,
                     Platform& platform) {
-    const bool watched = platform.WatchTool(state, slot, name, pid);
+    const bool watched = platform.WatchTool(tracking.end_report, slot, name, pid);
     // A listing taken just before the tool's end still names it: the end has the last word.
-    if (!watched && state.LastEnded(slot) == pid) {
+    if (!watched && tracking.watched.LastEnded(slot) == pid) {
         return;
     }
-    state.SetRunning(slot, true);
-    state.SetWatchedProcess(slot, watched ? std::optional<std::uint32_t>(pid) : std::nullopt);
+    tracking.board.SetRunning(slot, true);
+    tracking.watched.SetWatched(slot, watched ? std::optional<std::uint32_t>(pid) : std::nullopt);
     // Running after all (the player started it some other way): supervised again.
-    state.SetDeclined(slot, false);
+    tracking.board.SetDeclined(slot, false);
 }
 
-void TakeImageNames(const Settings& settings, SupervisorState& state) {
-    for (const ToolProfile& profile : kToolProfiles) {
-        // A path switched off, missing or without a separator names no program, as at start-up:
-        // a restart from the tray then says that the tool is not specified.
-        const configini::Text* path = settings.paths[static_cast<std::size_t>(profile.slot)].AsText();
-        std::optional<PathParts> parts = path != nullptr ? SplitPathExe(*path) : std::nullopt;
-        state.SetImageName(profile.slot,
-                           parts ? std::optional<std::string>(parts->image_name) : std::nullopt);
-    }
+void ShowNotRunning(Slot slot, const Tracking& tracking) {
+    tracking.watched.Drop(slot);
+    tracking.board.SetRunning(slot, false);
 }
 
-StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform) {
-    return RunStartProcedure(ProfileOf(Tool::GwLauncher), state, platform);
+StartOutcome RunGuildWarsLauncher(SettingsInForce& settings, const StartRecords& records,
+                                  Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::GwLauncher), settings, records, platform);
 }
 
-StartOutcome RunGWToolBox(SupervisorState& state, Platform& platform) {
-    return RunStartProcedure(ProfileOf(Tool::GwToolbox), state, platform);
+StartOutcome RunGWToolBox(SettingsInForce& settings, const StartRecords& records,
+                          Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::GwToolbox), settings, records, platform);
 }
 
-StartOutcome RunOpenTexMod(SupervisorState& state, Platform& platform) {
-    return RunStartProcedure(ProfileOf(Tool::OpenTexMod), state, platform);
+StartOutcome RunOpenTexMod(SettingsInForce& settings, const StartRecords& records,
+                           Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::OpenTexMod), settings, records, platform);
 }
 
-StartOutcome RunUmod(SupervisorState& state, Platform& platform) {
-    return RunStartProcedure(ProfileOf(Tool::Umod), state, platform);
+StartOutcome RunUmod(SettingsInForce& settings, const StartRecords& records, Platform& platform) {
+    return RunStartProcedure(ProfileOf(Tool::Umod), settings, records, platform);
 }
 
 }  // namespace supervision

@@ -9,7 +9,7 @@
 #include "supervision/events.h"
 #include "supervision/platform.h"
 #include "supervision/settings.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/shared_records.h"
 #include "supervision/tool_profile.h"
 
 namespace supervision {
@@ -31,28 +31,53 @@ enum class ListingSource {
     Fresh,   // a narrow listing taken now: for a restart that has just ended the tool
 };
 
+// Where a running tool is shown, and where its watch reports its end.
+struct Tracking {
+    StatusBoard& board;
+    WatchedTools& watched;
+    EndReport& end_report;
+};
+
+// The records a start reads and writes.
+struct StartRecords {
+    SupervisorState& state;  // the image names and the latest listing
+    StartGate& gate;         // the loop's starts give way to the player's actions
+    PlayerNews& news;        // the start's event, or its failure's
+    Tracking tracking;
+};
+
+inline Tracking TrackingOf(SharedRecords& records) {
+    return {records.board, records.watched, records.end_report};
+}
+inline StartRecords StartRecordsOf(SharedRecords& records) {
+    return {records.state, records.gate, records.news, TrackingOf(records)};
+}
+
 // Takes the tool's path from `settings`. Blocks while a notice is open. A start, and a failure,
 // is recorded in the recent events as `cause` says.
 StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& settings,
-                               SupervisorState& state, Platform& platform, ListingSource source,
-                               Starter starter, StartCause cause);
+                               const StartRecords& records, Platform& platform,
+                               ListingSource source, Starter starter, StartCause cause);
 
 // The same with the settings in force, for the player's restart entries.
-StartOutcome RunStartProcedure(const ToolProfile& profile, SupervisorState& state,
-                               Platform& platform, ListingSource source = ListingSource::Latest);
+StartOutcome RunStartProcedure(const ToolProfile& profile, SettingsInForce& settings,
+                               const StartRecords& records, Platform& platform,
+                               ListingSource source = ListingSource::Latest);
 
 // A process of the tool that a listing shows: watched from now on, and shown running. The
 // loop's listings and the player's restarts all take what they find this way.
-void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, SupervisorState& state,
+void TakeListedTool(Slot slot, std::string_view name, std::uint32_t pid, const Tracking& tracking,
                     Platform& platform);
 
-// Takes the image names that the paths in `settings` give into the slots: after new settings,
-// passes and restarts look for the new programs, not the old ones.
-void TakeImageNames(const Settings& settings, SupervisorState& state);
+// The tool is not running (any more): shown so, and no longer watched.
+void ShowNotRunning(Slot slot, const Tracking& tracking);
 
-StartOutcome RunGuildWarsLauncher(SupervisorState& state, Platform& platform);
-StartOutcome RunGWToolBox(SupervisorState& state, Platform& platform);
-StartOutcome RunOpenTexMod(SupervisorState& state, Platform& platform);
-StartOutcome RunUmod(SupervisorState& state, Platform& platform);
+StartOutcome RunGuildWarsLauncher(SettingsInForce& settings, const StartRecords& records,
+                                  Platform& platform);
+StartOutcome RunGWToolBox(SettingsInForce& settings, const StartRecords& records,
+                          Platform& platform);
+StartOutcome RunOpenTexMod(SettingsInForce& settings, const StartRecords& records,
+                           Platform& platform);
+StartOutcome RunUmod(SettingsInForce& settings, const StartRecords& records, Platform& platform);
 
 }  // namespace supervision

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "supervision/loop_waits.h"
+#include "supervision/put_in_force.h"
 #include "supervision/start_procedure.h"
 
 namespace supervision {
@@ -37,7 +38,8 @@ bool InSnapshot(const std::optional<std::string>& name, const process::ProcessSn
 // kToolAppearListings listings: a starter that hands over to a program of another name would
 // otherwise hold the loop for good. A failed listing hands back its message. A process that
 // shows is watched from then on.
-Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platform& platform,
+Appearance AwaitTool(const ToolProfile& profile, const SupervisorState& state,
+                     const Tracking& tracking, const LoopRequests& requests, Platform& platform,
                      std::string& failure_message) {
     const std::optional<std::string> name = state.ImageName(profile.slot);
     if (!name) {
@@ -51,13 +53,13 @@ Appearance AwaitTool(const ToolProfile& profile, SupervisorState& state, Platfor
         }
         const auto& snapshot = std::get<process::ProcessSnapshot>(listing);
         if (const auto found = snapshot.find(*name); found != snapshot.end()) {
-            TakeListedTool(profile.slot, *name, found->second, state, platform);
+            TakeListedTool(profile.slot, *name, found->second, tracking, platform);
             return Appearance::Running;
         }
         if (listing_count >= kToolAppearListings) {
             return Appearance::GaveUp;
         }
-        if (!PauseOneSecond(state, platform)) {
+        if (!PauseOneSecond(requests, platform)) {
             return Appearance::Quit;
         }
     }
@@ -96,15 +98,15 @@ struct PassResult {
 };
 
 // Waits for the player's action that holds the starts to be over; then the pass runs again.
-PassResult AfterHold(SupervisorState& state, Platform& platform) {
-    platform.Wait(state, std::nullopt, WakeOn::ExitOrFree);
-    return {state.EXITED.load() ? PassEnd::Quit : PassEnd::Restart, {}};
+PassResult AfterHold(const LoopRequests& requests, Platform& platform) {
+    requests.Wait(platform, std::nullopt, WakeOn::ExitOrFree);
+    return {requests.state.EXITED.load() ? PassEnd::Quit : PassEnd::Restart, {}};
 }
 
 // Takes what the full listing shows for the status and the watches. A process whose end was
 // just reported may still be listed for a moment: `ended` names those, and they count as gone.
 void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint32_t>& ended,
-                 SupervisorState& state, Platform& platform) {
+                 const SupervisorState& state, const Tracking& tracking, Platform& platform) {
     std::erase_if(snapshot, [&ended](const auto& entry) {
         return std::find(ended.begin(), ended.end(), entry.second) != ended.end();
     });
@@ -112,9 +114,9 @@ void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint
         const std::optional<std::string> name = state.ImageName(profile.slot);
         const auto found = name ? snapshot.find(*name) : snapshot.end();
         if (found != snapshot.end()) {
-            TakeListedTool(profile.slot, *name, found->second, state, platform);
+            TakeListedTool(profile.slot, *name, found->second, tracking, platform);
         } else {
-            state.SetRunning(profile.slot, false);
+            ShowNotRunning(profile.slot, tracking);
         }
     }
 }
@@ -122,10 +124,12 @@ void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint
 // One pass over the four tools, against the listing taken at its start. While keep-alive is
 // paused a pass only looks (for the status), unless the player forced it.
 PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind kind,
-                   const std::vector<std::uint32_t>& ended, SupervisorState& state,
-                   Platform& platform) {
-    if (state.StartsHeld()) {
-        return AfterHold(state, platform);
+                   const std::vector<std::uint32_t>& ended, SharedRecords& records,
+                   const LoopRequests& requests, Platform& platform) {
+    SupervisorState& state = records.state;
+    const StartRecords starts = StartRecordsOf(records);
+    if (records.gate.StartsHeld()) {
+        return AfterHold(requests, platform);
     }
     if (kind == PassKind::Settings) {
         TakeImageNames(settings, state);
@@ -133,15 +137,15 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
     auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot != nullptr) {
-        TakeListing(*snapshot, ended, state, platform);
+        TakeListing(*snapshot, ended, state, starts.tracking, platform);
     }
     state.SetProcessNameList(listing);
     snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot == nullptr) {
         // Not shown: the next pass lists again.
-        return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
+        return {PauseOneSecond(requests, platform) ? PassEnd::Again : PassEnd::Quit, {}};
     }
-    if (state.Paused() && kind != PassKind::Forced) {
+    if (records.pause.Paused() && kind != PassKind::Forced) {
         return {PassEnd::Complete, {}};
     }
 
@@ -150,7 +154,7 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
             continue;
         }
         // The player declined its administrator rights: not asked again by keep-alive.
-        if (state.Declined(profile.slot)) {
+        if (records.board.Declined(profile.slot)) {
             continue;
         }
         if (profile.tool == Tool::GwLauncher && loop.umod_workaround) {
@@ -158,20 +162,20 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
             // later pass.
             const std::optional<std::string> umod = state.ImageName(Slot::UMOD_EXE);
             if (InSnapshot(umod, *snapshot)) {
-                if (state.StartsHeld()) {
-                    return AfterHold(state, platform);
+                if (records.gate.StartsHeld()) {
+                    return AfterHold(requests, platform);
                 }
-                RecordEvent(state, platform, kWorkaroundEvent);
+                RecordEvent(records.news, platform, kWorkaroundEvent);
                 platform.SilentKillProcess(*umod);
-                return {PauseOneSecond(state, platform) ? PassEnd::Again : PassEnd::Quit, {}};
+                return {PauseOneSecond(requests, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }
 
         const StartOutcome outcome =
-            RunStartProcedure(profile, settings, state, platform, ListingSource::Latest,
+            RunStartProcedure(profile, settings, starts, platform, ListingSource::Latest,
                               Starter::Loop, CauseOf(kind));
         if (outcome == StartOutcome::Held) {
-            return AfterHold(state, platform);
+            return AfterHold(requests, platform);
         }
         if (outcome == StartOutcome::Failed || outcome == StartOutcome::Declined) {
             if (!profile.optional) {
@@ -187,10 +191,10 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
             // Keep-alive started the tool again; the first start and the player's are not
             // counted.
             if (kind == PassKind::KeepAlive) {
-                state.CountRestart(profile.slot);
+                records.board.CountRestart(profile.slot);
             }
             std::string failure;
-            switch (AwaitTool(profile, state, platform, failure)) {
+            switch (AwaitTool(profile, state, starts.tracking, requests, platform, failure)) {
                 case Appearance::Quit:
                     return {PassEnd::Quit, {}};
                 case Appearance::ListingFailed:
@@ -241,8 +245,8 @@ CheckEnd Main::Check() {
     // told once the pass after them is complete, not before it: an open notice holds the loop,
     // and at logon nobody may be there to press OK while the tools wait to be started.
     auto take_settings = [&] {
-        generation = state_.SettingsGeneration();
-        settings = state_.CurrentSettings();
+        generation = records_.settings.Generation();
+        settings = records_.settings.Current();
         loop = settings->Loop();
         interval_warning_due = loop.keep_alive && !loop.interval;
         hang_warning_due = loop.keep_alive && loop.hang.not_a_number;
@@ -257,13 +261,13 @@ CheckEnd Main::Check() {
 
     for (;;) {
         // The settings are taken once per pass: a reload meanwhile counts from the next one.
-        if (state_.SettingsGeneration() != generation) {
+        if (records_.settings.Generation() != generation) {
             take_settings();
             if (*kind != PassKind::Forced) {
                 kind = PassKind::Settings;
             }
         }
-        PassResult pass = RunPass(*settings, loop, *kind, ended, state_, platform_);
+        PassResult pass = RunPass(*settings, loop, *kind, ended, records_, requests_, platform_);
         ended.clear();
         switch (pass.end) {
             case PassEnd::Quit:
@@ -277,7 +281,7 @@ CheckEnd Main::Check() {
             case PassEnd::Restart:
                 continue;
             case PassEnd::Again:
-                if (!state_.INITIALIZED.load()) {
+                if (!records_.state.INITIALIZED.load()) {
                     continue;
                 }
                 break;
@@ -294,7 +298,7 @@ CheckEnd Main::Check() {
         }
         if (!loop.keep_alive) {
             // One pass, then only what the tray asks for: another pass, or the end.
-            switch (WaitForPassRequest(state_, platform_)) {
+            switch (WaitForPassRequest(requests_, platform_)) {
                 case TrayRequest::Quit:
                     kind = std::nullopt;
                     break;
@@ -306,7 +310,7 @@ CheckEnd Main::Check() {
                     break;
             }
         } else {
-            state_.INITIALIZED.store(true);
+            records_.state.INITIALIZED.store(true);
             kind = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
         }
         if (!kind) {
@@ -327,18 +331,18 @@ std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
         if (now >= deadline) {
             return PassKind::KeepAlive;
         }
-        platform_.Wait(state_, deadline - now, WakeOn::ExitOrPass);
-        if (state_.EXITED.load()) {
+        requests_.Wait(platform_, deadline - now, WakeOn::ExitOrPass);
+        if (records_.state.EXITED.load()) {
             return std::nullopt;
         }
-        if (state_.TakeForce()) {
+        if (records_.state.TakeForce()) {
             return PassKind::Forced;
         }
-        if (state_.TakeResume()) {
+        if (records_.pause.TakeResume()) {
             return PassKind::KeepAlive;
         }
         // A hung tool was ended: its start is keep-alive's, and no early pass of its own.
-        if (const std::vector<std::uint32_t> hung = state_.TakeHangEnds(); !hung.empty()) {
+        if (const std::vector<std::uint32_t> hung = records_.ends.TakeHangEnds(); !hung.empty()) {
             ended.insert(ended.end(), hung.begin(), hung.end());
             return PassKind::KeepAlive;
         }
@@ -351,11 +355,11 @@ std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
 bool Main::TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds interval,
                          EarlyPasses& early, std::vector<std::uint32_t>& ended) {
     bool due = false;
-    for (const ToolExit& exit : state_.TakeToolExits()) {
+    for (const ToolExit& exit : records_.ends.TakeExits()) {
         ended.push_back(exit.pid);
         // A tool that dies at start, or that ended again soon after its early pass, waits for
         // the next ordinary pass: whatever the tools do, the loop never starts them in a loop.
-        if (state_.Paused() || exit.lived < kSteadyLifetime) {
+        if (records_.pause.Paused() || exit.lived < kSteadyLifetime) {
             continue;
         }
         std::optional<std::chrono::milliseconds>& last = early[static_cast<std::size_t>(exit.slot)];

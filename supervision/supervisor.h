@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "supervision/loop_settings.h"
+#include "supervision/loop_waits.h"
 #include "supervision/platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/shared_records.h"
 #include "supervision/tool_profile.h"
 
 namespace supervision {
@@ -54,8 +55,14 @@ class Main {
     // ends. The start-up code gives up what marks a supervising copy there, so that the user
     // can start a corrected copy while that notice is still open. A quit from the tray does
     // not run it.
-    Main(SupervisorState& state, Platform& platform, std::function<void()> before_last_notice = {})
-        : state_(state), platform_(platform), before_last_notice_(std::move(before_last_notice)) {}
+    //
+    // The loop reads and writes most of the shared records: it hands each step only the ones
+    // that step uses.
+    Main(SharedRecords& records, Platform& platform, std::function<void()> before_last_notice = {})
+        : records_(records),
+          requests_(LoopRequests::Of(records)),
+          platform_(platform),
+          before_last_notice_(std::move(before_last_notice)) {}
 
     // Runs on the main thread until the user quits or supervision cannot go on; takes the
     // settings in force at the start of every pass.
@@ -75,7 +82,8 @@ class Main {
     bool TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds interval,
                        EarlyPasses& early, std::vector<std::uint32_t>& ended);
 
-    SupervisorState& state_;
+    SharedRecords& records_;
+    LoopRequests requests_;
     Platform& platform_;
     std::function<void()> before_last_notice_;
 };

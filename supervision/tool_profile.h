@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "supervision/supervisor_state.h"
+#include "supervision/tool_exit.h"
 
 namespace supervision {
 

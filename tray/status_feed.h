@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "supervision/supervisor_state.h"
+#include "supervision/player_actions.h"
 
 namespace tray {
 
@@ -28,7 +28,7 @@ class StatusFeed {
 
     // On the tray's thread, at a wake-up or a tick: the status, when it changed since the one
     // taken last (always, the first time).
-    std::optional<supervision::StatusView> Take(supervision::SupervisorState& state);
+    std::optional<supervision::StatusView> Take(supervision::PlayerActions& actions);
 
   private:
     std::atomic<bool> wake_pending_{false};

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "supervision/supervisor_state.h"
+#include "supervision/status_view.h"
 
 namespace tray {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "supervision/platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/player_actions.h"
 
 namespace tray {
 
@@ -33,9 +33,9 @@ struct TrayIconOptions {
     std::string icon_path;  // the .ico file; the icon built into the exe stands in for it
 };
 
-// Windows only. The actions get `platform` and `state`, which must outlive the tray. The hover
-// text and the hidden window's text follow the status that `state` holds.
+// Windows only. The actions get `platform` and `actions`, which must outlive the tray. The hover
+// text and the hidden window's text follow the status that `actions` reads.
 std::unique_ptr<TrayIcon> CreateTrayIcon(TrayIconOptions options, supervision::Platform& platform,
-                                         supervision::SupervisorState& state);
+                                         supervision::PlayerActions& actions);
 
 }  // namespace tray

@@ -35,7 +35,7 @@ constexpr UINT kIconId = 1;
 constexpr UINT kCallbackMessage = WM_APP + 1;
 // Sent by Stop() from another thread: end the message loop.
 constexpr UINT kStopMessage = WM_APP + 2;
-// Posted by the shared state when what the status shows has changed.
+// Posted when what the status shows has changed.
 constexpr UINT kStatusMessage = WM_APP + 3;
 constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT_PTR kStatusTimer = 2;
@@ -114,12 +114,12 @@ OwnedIcon LoadTrayIcon(HWND window, const std::string& path) {
 
 // Marks the checkable entries as they stand now: asked when the menu opens, never cached.
 void UpdateChecks(HMENU menu, supervision::Platform& platform,
-                  supervision::SupervisorState& state) {
+                  supervision::PlayerActions& actions) {
     for (const MenuEntry& entry : MenuEntries()) {
         if (entry.checked == nullptr) {
             continue;
         }
-        const bool checked = entry.checked(platform, state);
+        const bool checked = entry.checked(platform, actions);
         CheckMenuItem(menu, static_cast<UINT>(entry.id),
                       MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
@@ -140,8 +140,8 @@ OwnedMenu BuildMenu() {
 class Win32TrayIcon final : public TrayIcon {
   public:
     Win32TrayIcon(TrayIconOptions options, supervision::Platform& platform,
-                  supervision::SupervisorState& state)
-        : options_(std::move(options)), platform_(platform), state_(state) {}
+                  supervision::PlayerActions& actions)
+        : options_(std::move(options)), platform_(platform), actions_(actions) {}
 
     ~Win32TrayIcon() override { Stop(); }
 
@@ -194,7 +194,7 @@ class Win32TrayIcon final : public TrayIcon {
             // what it posts with, never the tray itself, which another thread may be
             // destroying meanwhile.
             status_post_->window.store(window_.get());
-            state_.SetStatusListener([post = status_post_] {
+            actions_.SetStatusListener([post = status_post_] {
                 const HWND window = post->window.load();
                 if (window != nullptr && post->feed.WakeUpDue()) {
                     PostMessageW(window, kStatusMessage, 0, 0);
@@ -223,7 +223,7 @@ class Win32TrayIcon final : public TrayIcon {
         }
         window_for_stop_.store(nullptr);
         status_post_->window.store(nullptr);
-        state_.SetStatusListener({});
+        actions_.SetStatusListener({});
         RemoveIcon();
         window_.Reset();
         menu_.Reset();
@@ -283,7 +283,7 @@ class Win32TrayIcon final : public TrayIcon {
     // Shows the balloons that are waiting, oldest first; the system shows them in its own time
     // and never makes us wait. Without an icon they are let go: the events hold the same news.
     void ShowBalloons() {
-        for (const supervision::Balloon& balloon : state_.TakeBalloons()) {
+        for (const supervision::Balloon& balloon : actions_.TakeBalloons()) {
             if (!added_) {
                 continue;
             }
@@ -300,7 +300,7 @@ class Win32TrayIcon final : public TrayIcon {
     // icon; and the balloons, which come with a change of the status.
     void RefreshStatus() {
         ShowBalloons();
-        const std::optional<supervision::StatusView> changed = status_post_->feed.Take(state_);
+        const std::optional<supervision::StatusView> changed = status_post_->feed.Take(actions_);
         if (!changed) {
             return;
         }
@@ -359,7 +359,7 @@ class Win32TrayIcon final : public TrayIcon {
         if (menu_.get() == nullptr) {
             return;
         }
-        UpdateChecks(menu_.get(), platform_, state_);
+        UpdateChecks(menu_.get(), platform_, actions_);
         // Without the foreground the menu would not close when the user clicks elsewhere, and
         // without the WM_NULL after it, the next opening would close at once.
         SetForegroundWindow(window_.get());
@@ -376,9 +376,9 @@ class Win32TrayIcon final : public TrayIcon {
     // while it is open.
     void ShowSettingsWindow() override {
         settings_window::WindowOptions options;
-        options.config_path = state_.ConfigPath();
+        options.config_path = actions_.ConfigPath();
         options.show_notice = [this](const std::string& notice) { platform_.ShowNotice(notice); };
-        options.on_saved = [this] { ApplySavedSettings(platform_, state_); };
+        options.on_saved = [this] { ApplySavedSettings(platform_, actions_); };
         settings_window::OpenSettingsWindow(options);
     }
 
@@ -408,7 +408,8 @@ class Win32TrayIcon final : public TrayIcon {
         }
         switch (message) {
             case WM_COMMAND:
-                if (RunCommand(LOWORD(wparam), this, platform_, state_) == AfterCommand::EndTray) {
+                if (RunCommand(LOWORD(wparam), this, platform_, actions_) ==
+                    AfterCommand::EndTray) {
                     EndTray();
                 }
                 return 0;
@@ -424,7 +425,7 @@ class Win32TrayIcon final : public TrayIcon {
                 return TRUE;
             case WM_ENDSESSION:
                 if (wparam != FALSE) {
-                    OnSessionEnd(state_);
+                    OnSessionEnd(actions_);
                     EndTray();
                 }
                 return 0;
@@ -460,7 +461,7 @@ class Win32TrayIcon final : public TrayIcon {
 
     TrayIconOptions options_;
     supervision::Platform& platform_;
-    supervision::SupervisorState& state_;
+    supervision::PlayerActions& actions_;
     std::thread thread_;
     // Touched by the tray thread only.
     OwnedWindow window_;
@@ -485,8 +486,8 @@ class Win32TrayIcon final : public TrayIcon {
 }  // namespace
 
 std::unique_ptr<TrayIcon> CreateTrayIcon(TrayIconOptions options, supervision::Platform& platform,
-                                         supervision::SupervisorState& state) {
-    return std::make_unique<Win32TrayIcon>(std::move(options), platform, state);
+                                         supervision::PlayerActions& actions) {
+    return std::make_unique<Win32TrayIcon>(std::move(options), platform, actions);
 }
 
 }  // namespace tray

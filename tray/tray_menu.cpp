@@ -6,11 +6,11 @@ namespace tray {
 
 namespace {
 
-bool IsPaused(supervision::Platform& /*platform*/, supervision::SupervisorState& state) {
-    return state.Paused();
+bool IsPaused(supervision::Platform& /*platform*/, supervision::PlayerActions& actions) {
+    return actions.Paused();
 }
 
-bool StartsWithWindows(supervision::Platform& platform, supervision::SupervisorState& /*state*/) {
+bool StartsWithWindows(supervision::Platform& platform, supervision::PlayerActions& /*actions*/) {
     return platform.StartsWithWindows();
 }
 
@@ -47,14 +47,14 @@ std::optional<MenuEntry> EntryOf(int id) {
 }
 
 AfterCommand RunCommand(int id, TrayIcon* tray, supervision::Platform& platform,
-                        supervision::SupervisorState& state) {
+                        supervision::PlayerActions& actions) {
     const std::optional<MenuEntry> entry = EntryOf(id);
     if (!entry) {
         return AfterCommand::KeepRunning;
     }
     // The actions keep their own failures; this guard is for anything that slips past them.
     try {
-        entry->action(tray, platform, state);
+        entry->action(tray, platform, actions);
     } catch (...) {
     }
     return id == kQuitId ? AfterCommand::EndTray : AfterCommand::KeepRunning;

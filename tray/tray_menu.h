@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "supervision/platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/player_actions.h"
 #include "tray/tray_icon.h"
 
 namespace tray {
 
-using Action = void (*)(TrayIcon*, supervision::Platform&, supervision::SupervisorState&);
+using Action = void (*)(TrayIcon*, supervision::Platform&, supervision::PlayerActions&);
 // Whether a checkable entry shows its check mark, asked each time the menu opens.
-using Checked = bool (*)(supervision::Platform&, supervision::SupervisorState&);
+using Checked = bool (*)(supervision::Platform&, supervision::PlayerActions&);
 
 struct MenuEntry {
     int id;
@@ -50,6 +50,6 @@ enum class AfterCommand { KeepRunning, EndTray };
 // Runs the action of command `id` on the calling thread; unknown identifiers do nothing. After
 // "Quit" the tray is to end. No failure leaves this function.
 AfterCommand RunCommand(int id, TrayIcon* tray, supervision::Platform& platform,
-                        supervision::SupervisorState& state);
+                        supervision::PlayerActions& actions);
 
 }  // namespace tray

@@ -76,11 +76,13 @@ TEST_F(StartProcedureOnWindows, StartsTheLauncherFromAFolderOutsideAsciiOnce) {
     std::wstring folder = Folder(L"T\u00f6\u00f6ls");
     Place(L"standin.exe", folder, "PtLauncher.exe");
     LoadConfig(L"r'" + folder + L"\\PtLauncher.exe'");
-    supervision::SupervisorState state;
+    supervision::SharedRecords records;
+    supervision::SupervisorState& state = records.state;
     RecordingPlatform platform;
 
     state.SetProcessNameList(process::GetRunningProcessNames());
-    EXPECT_EQ(supervision::RunGuildWarsLauncher(state, platform),
+    EXPECT_EQ(supervision::RunGuildWarsLauncher(records.settings,
+                                                supervision::StartRecordsOf(records), platform),
               supervision::StartOutcome::Started);
     ASSERT_TRUE(WaitForStarts("PtLauncher.exe", 1));
     EXPECT_EQ(JournalOf("PtLauncher.exe")[0].folder, Utf8(folder));
@@ -89,7 +91,8 @@ TEST_F(StartProcedureOnWindows, StartsTheLauncherFromAFolderOutsideAsciiOnce) {
     // Listed now: the next run leaves it alone.
     ASSERT_TRUE(WaitFor([] { return Listed("PtLauncher.exe"); }));
     state.SetProcessNameList(process::GetRunningProcessNames());
-    EXPECT_EQ(supervision::RunGuildWarsLauncher(state, platform),
+    EXPECT_EQ(supervision::RunGuildWarsLauncher(records.settings,
+                                                supervision::StartRecordsOf(records), platform),
               supervision::StartOutcome::Started);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(JournalOf("PtLauncher.exe").size(), 1u);
@@ -101,10 +104,12 @@ TEST_F(StartProcedureOnWindows, ARelativePathIsTakenAgainstTheCurrentFolder) {
     Place(L"standin.exe", folder, "PtRelative.exe");
     ASSERT_TRUE(SetCurrentDirectoryW(root_.c_str()));
     LoadConfig(L"r'rel\\PtRelative.exe'");
-    supervision::SupervisorState state;
+    supervision::SharedRecords records;
+    supervision::SupervisorState& state = records.state;
     RecordingPlatform platform;
 
-    EXPECT_EQ(supervision::RunGuildWarsLauncher(state, platform),
+    EXPECT_EQ(supervision::RunGuildWarsLauncher(records.settings,
+                                                supervision::StartRecordsOf(records), platform),
               supervision::StartOutcome::Started);
     ASSERT_TRUE(WaitForStarts("PtRelative.exe", 1));
     EXPECT_EQ(JournalOf("PtRelative.exe")[0].folder, Utf8(folder));
@@ -135,10 +140,12 @@ TEST_F(StartProcedureOnWindows, ChecksThePathOnDiskBeforeStarting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.value));
         LoadConfig(c.value);
-        supervision::SupervisorState state;
+        supervision::SharedRecords records;
+        supervision::SupervisorState& state = records.state;
         state.SetProcessNameList(process::GetRunningProcessNames());
         RecordingPlatform platform;
-        EXPECT_EQ(supervision::RunGuildWarsLauncher(state, platform),
+        EXPECT_EQ(supervision::RunGuildWarsLauncher(records.settings,
+                                                    supervision::StartRecordsOf(records), platform),
                   supervision::StartOutcome::Failed);
         EXPECT_EQ(platform.notices, std::vector<std::string>{c.notice});
     }

@@ -82,7 +82,7 @@ supervision::TimeOfDay FakePlatform::LocalTime() {
 
 template <typename Pick>
 void FakePlatform::EndProcesses(Pick&& ends, std::uint32_t exit_code) {
-    std::vector<std::pair<supervision::SupervisorState*, supervision::ToolExit>> reports;
+    std::vector<std::pair<supervision::EndReport*, supervision::ToolExit>> reports;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(processes_, [&](const Process& process) {
@@ -92,7 +92,7 @@ void FakePlatform::EndProcesses(Pick&& ends, std::uint32_t exit_code) {
             for (auto watch = watches_.begin(); watch != watches_.end();) {
                 if (watch->second.pid == process.pid) {
                     reports.push_back(
-                        {watch->second.state,
+                        {watch->second.report,
                          {watch->first, process.pid,
                           std::chrono::seconds(now_ - process.started_at), exit_code}});
                     watch = watches_.erase(watch);
@@ -103,8 +103,8 @@ void FakePlatform::EndProcesses(Pick&& ends, std::uint32_t exit_code) {
             return true;
         });
     }
-    for (const auto& [state, exit] : reports) {
-        state->ReportToolExit(exit, LocalTime());
+    for (const auto& [report, exit] : reports) {
+        report->ToolExited(exit, LocalTime());
     }
 }
 
@@ -117,7 +117,7 @@ std::optional<std::uint32_t> FakePlatform::Watched(supervision::Slot slot) const
     return watch->second.pid;
 }
 
-bool FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
+bool FakePlatform::WatchTool(supervision::EndReport& report, supervision::Slot slot,
                              std::string_view name, std::uint32_t pid) {
     std::lock_guard lock(mutex_);
     // A process that has not shown in the listings yet can be watched too, as on Windows.
@@ -130,7 +130,7 @@ bool FakePlatform::WatchTool(supervision::SupervisorState& state, supervision::S
         watches_.erase(slot);
         return false;
     }
-    watches_[slot] = {&state, std::string(name), pid};
+    watches_[slot] = {&report, std::string(name), pid};
     return true;
 }
 
@@ -403,10 +403,9 @@ void FakePlatform::Sleep(int seconds) {
     }
 }
 
-void FakePlatform::Wait(supervision::SupervisorState& state,
-                        std::optional<std::chrono::milliseconds> length,
-                        supervision::WakeOn wake_on) {
-    auto requested = [&] { return state.Requested(wake_on); };
+void FakePlatform::Wait(supervision::Wake& wake, std::optional<std::chrono::milliseconds> length,
+                        const std::function<bool()>& done) {
+    const std::function<bool()>& requested = done;
     std::optional<std::int64_t> end;
     {
         std::lock_guard lock(mutex_);
@@ -446,7 +445,7 @@ void FakePlatform::Wait(supervision::SupervisorState& state,
     }
     // Nothing scheduled could end this wait: only another thread can (a tray action that holds
     // the loop's starts ends). If none does within real seconds, the real program would hang.
-    state.WaitForRequest(std::chrono::seconds(20), wake_on);
+    wake.Wait(std::chrono::seconds(20), done);
     if (!requested()) {
         throw std::logic_error("a wait without end that nothing is scheduled to end");
     }

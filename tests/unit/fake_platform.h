@@ -65,7 +65,7 @@ class FakePlatform final : public supervision::Platform {
     // first. Events run on the waiting thread without the fake's lock held.
     void At(std::int64_t second, std::function<void()> event);
     // Removes every process of that image name, as if the user had closed it (or it crashed,
-    // with another exit code); a watched one is reported to the state that watches it.
+    // with another exit code); a watched one is reported where its watch reports.
     void EndProcess(std::string_view image_name, std::uint32_t exit_code = 0);
     // Programs of this image name end by themselves `seconds` after they show up, with
     // `exit_code`.
@@ -110,16 +110,16 @@ class FakePlatform final : public supervision::Platform {
     // Fails the test (by throwing) when asked to wait without end while nothing is scheduled
     // that could end the wait and no other thread ends it within 20 real seconds: the real
     // program would hang there.
-    void Wait(supervision::SupervisorState& state, std::optional<std::chrono::milliseconds> length,
-              supervision::WakeOn wake_on) override;
+    void Wait(supervision::Wake& wake, std::optional<std::chrono::milliseconds> length,
+              const std::function<bool()>& done) override;
     std::chrono::milliseconds MonotonicTime() override;
     // kClockStart plus the virtual time.
     supervision::TimeOfDay LocalTime() override;
     std::optional<std::string> OpenWithEditor(std::string_view path) override;
     bool StartsWithWindows() override;
     std::optional<std::string> SetStartWithWindows(bool on) override;
-    bool WatchTool(supervision::SupervisorState& state, supervision::Slot slot,
-                   std::string_view name, std::uint32_t pid) override;
+    bool WatchTool(supervision::EndReport& report, supervision::Slot slot, std::string_view name,
+                   std::uint32_t pid) override;
     std::vector<supervision::WindowsAnswer> CheckWindows(
         const std::vector<std::uint32_t>& pids, const std::atomic<bool>& give_up) override;
     bool EndHungProcess(supervision::Slot slot, std::uint32_t pid) override;
@@ -136,7 +136,7 @@ class FakePlatform final : public supervision::Platform {
         std::uint32_t pid;
     };
     struct Watch {
-        supervision::SupervisorState* state;
+        supervision::EndReport* report;
         std::string image_name;
         std::uint32_t pid;
     };

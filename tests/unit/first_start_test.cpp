@@ -18,6 +18,7 @@
 #include "fake_platform.h"
 #include "four_tools.h"
 #include "supervision/settings.h"
+#include "supervision/shared_records.h"
 
 namespace supervision {
 
@@ -46,7 +47,7 @@ std::string WithoutLauncher(std::string text) {
 // notices shown before it, and what the player does.
 struct Program {
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     Lines steps;
     bool folder_free = true;
     bool quit_at_last_notice = false;         // the player quits from the tray meanwhile
@@ -93,18 +94,19 @@ struct Program {
         const auto before_last_notice = [this] {
             Step("release");
             if (quit_at_last_notice) {
-                state.RequestExit();
+                records.state.RequestExit();
             }
         };
-        return Supervise(state, platform, before_last_notice, Steps());
+        return Supervise(records, platform, before_last_notice, Steps());
     }
 };
 
 TEST(FirstStart, SaveAfterAMissingLauncherStartsAllFourToolsWithTheNewSettings) {
     Program program;
-    fakes::StartWithFourTools(program.state, program.platform, WithoutLauncher(FullConfig()));
+    fakes::StartWithFourTools(program.records.settings, program.platform,
+                              WithoutLauncher(FullConfig()));
     program.saved_config = FullConfig();
-    program.platform.At(10, [&program] { program.state.RequestExit(); });
+    program.platform.At(10, [&program] { program.records.state.RequestExit(); });
 
     EXPECT_EQ(program.Run(), CheckEnd::Quit);
 
@@ -165,14 +167,14 @@ TEST(FirstStart, EveryOtherEndEndsTheProgram) {
         {"a quit from the tray: no window", FullConfig(),
          [](Program& p) {
              p.saved_config = FullConfig();
-             p.platform.At(5, [&p] { p.state.RequestExit(); });
+             p.platform.At(5, [&p] { p.records.state.RequestExit(); });
          },
          CheckEnd::Quit, {}, {}},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         Program program;
-        fakes::StartWithFourTools(program.state, program.platform, c.config);
+        fakes::StartWithFourTools(program.records.settings, program.platform, c.config);
         c.setup(program);
 
         EXPECT_EQ(program.Run(), c.end);
@@ -186,7 +188,7 @@ TEST(FirstStart, EveryOtherEndEndsTheProgram) {
 // new path names, and repeating a pass whose listing failed at once, as at start-up.
 TEST(FirstStart, AfterALaterFailureTheLoopStartsOverFromItsFirstPass) {
     Program program;
-    fakes::StartWithFourTools(program.state, program.platform, FullConfig());
+    fakes::StartWithFourTools(program.records.settings, program.platform, FullConfig());
     program.platform.AddDirectory("C:\\Other");
     program.platform.AddProgram("C:\\Other\\Box.exe");
     std::string moved_toolbox = FullConfig();
@@ -196,11 +198,12 @@ TEST(FirstStart, AfterALaterFailureTheLoopStartsOverFromItsFirstPass) {
     // A reload at second 5 takes a config.ini without GW Launcher's line.
     program.platform.At(5, [&program] {
         ASSERT_TRUE(fakes::LoadConfigText(WithoutLauncher(FullConfig())));
-        program.state.ReplaceSettings(ReadSettings("config"), true);
+        program.records.settings.Replace(ReadSettings("config"));
+        program.records.pause.AskPass();
     });
     // The first listing after the Save fails.
     program.in_window = [&program] { program.platform.FailListings(1, "Access is denied"); };
-    program.platform.At(20, [&program] { program.state.RequestExit(); });
+    program.platform.At(20, [&program] { program.records.state.RequestExit(); });
 
     EXPECT_EQ(program.Run(), CheckEnd::Quit);
 

@@ -14,11 +14,11 @@ std::string FourToolsConfig(const std::string& keepalive, const std::string& set
            "[settings]\n" + settings;
 }
 
-void StartWithFourTools(supervision::SupervisorState& state, FakePlatform& platform,
+void StartWithFourTools(supervision::SettingsInForce& settings, FakePlatform& platform,
                         const std::string& text) {
     ASSERT_TRUE(LoadConfigText(text));
-    state.SetConfigPath(WriteConfigText(text));
-    state.CurrentSettings();
+    settings.SetConfigPath(WriteConfigText(text));
+    settings.Current();
     platform.AddDirectory("C:\\Tools");
     for (const char* image : kFourToolImages) {
         platform.AddProgram(std::string("C:\\Tools\\") + image);

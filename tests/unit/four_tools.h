@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "supervision/supervisor_state.h"
+#include "supervision/shared_records.h"
 
 namespace fakes {
 
@@ -20,7 +20,7 @@ std::string FourToolsConfig(const std::string& keepalive, const std::string& set
 
 // Loads `text` as the program does at start-up and puts it in force, with the four tools
 // installed on `platform`. Fails the test when the text does not load.
-void StartWithFourTools(supervision::SupervisorState& state, FakePlatform& platform,
+void StartWithFourTools(supervision::SettingsInForce& settings, FakePlatform& platform,
                         const std::string& text);
 
 // What the first pass does at virtual second `second` when nothing runs and every tool shows

@@ -17,6 +17,9 @@
 
 #include "fake_platform.h"
 #include "four_tools.h"
+#include "supervision/player_actions.h"
+#include "supervision/shared_records.h"
+#include "supervision/status_view.h"
 #include "supervision/supervisor.h"
 #include "tray/status_text.h"
 #include "tray/tray_menu.h"
@@ -25,10 +28,11 @@ namespace tray {
 namespace {
 
 using fakes::FakePlatform;
+using supervision::HangRecords;
 using supervision::HangWatch;
 using supervision::Main;
+using supervision::SharedRecords;
 using supervision::Slot;
-using supervision::SupervisorState;
 using supervision::WindowsAnswer;
 using Lines = std::vector<std::string>;
 
@@ -38,19 +42,25 @@ std::string Config(const std::string& keepalive) {
     return fakes::FourToolsConfig(keepalive);
 }
 
-void StartWith(SupervisorState& state, FakePlatform& platform, const std::string& text) {
-    fakes::StartWithFourTools(state, platform, text);
+void StartWith(SharedRecords& records, FakePlatform& platform, const std::string& text) {
+    fakes::StartWithFourTools(records.settings, platform, text);
+}
+
+// The whole status, as the tray shows it.
+std::string Status(SharedRecords& records) {
+    return StatusText(supervision::TakeStatus(records.Status()));
 }
 
 // A round of checks every five seconds from second 5 to `last`; and what uMod's status line
 // read after each round.
 class Rounds {
   public:
-    Rounds(SupervisorState& state, FakePlatform& platform, int last) : watch_(state, platform) {
+    Rounds(SharedRecords& records, FakePlatform& platform, int last)
+        : watch_(HangRecords::Of(records), platform) {
         for (int second = 5; second <= last; second += 5) {
-            platform.At(second, [this, &state, second] {
+            platform.At(second, [this, &records, second] {
                 watch_.CheckRound();
-                const std::string text = StatusText(state.Status());
+                const std::string text = Status(records);
                 umod_[second] = text.substr(text.rfind('\n') + 1);
             });
         }
@@ -79,19 +89,19 @@ std::vector<std::int64_t> SecondsOf(const FakePlatform& platform, const std::str
 
 TEST(HangWatch, AToolSilentForTheWholeHangTimeIsEndedAndStartedAgainAsAKeepAliveRestart) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
     for (const char* image : kFourToolImages) {
         platform.SetWindows(image, WindowsAnswer::Answered);
     }
-    Rounds rounds(state, platform, 50);
+    Rounds rounds(records, platform, 50);
     // uMod freezes at second 18.
     platform.At(18, [&] { platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer); });
     // The copy started after the end answers.
     platform.At(36, [&] { platform.SetWindows("uMod.exe", WindowsAnswer::Answered); });
-    platform.At(51, [&] { state.RequestExit(); });
+    platform.At(51, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     ASSERT_TRUE(platform.Watched(Slot::UMOD_EXE).has_value());
     const std::vector<std::uint32_t> ended = platform.HungEnds();
@@ -106,11 +116,11 @@ TEST(HangWatch, AToolSilentForTheWholeHangTimeIsEndedAndStartedAgainAsAKeepAlive
     // The pass that starts it again follows the round at once.
     EXPECT_EQ(rounds.UmodAt(40), "uMod: running, restarted 1 time");
 
-    const Lines events = state.RecentEvents(3);
+    const Lines events = records.news.RecentEvents(3);
     EXPECT_EQ(events, (Lines{"09:00:00 uMod started.",
                              "09:00:35 uMod stopped responding for 15 s and was ended.",
                              "09:00:35 uMod started again by keep-alive."}));
-    EXPECT_EQ(state.TakeBalloons(),
+    EXPECT_EQ(records.news.TakeBalloons(),
               (std::vector<supervision::Balloon>{
                   {"uMod stopped responding",
                    "It did not respond for 15 s. Tarrowind ended it and started it again."}}));
@@ -118,19 +128,19 @@ TEST(HangWatch, AToolSilentForTheWholeHangTimeIsEndedAndStartedAgainAsAKeepAlive
 
 TEST(HangWatch, OneAnswerStartsTheCountAgainAndAToolWithoutWindowsIsNeverHung) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
     platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
     // GWToolbox has no window at all, OpenTexMod always answers.
     platform.SetWindows("TexMod.exe", WindowsAnswer::Answered);
-    Rounds rounds(state, platform, 120);
+    Rounds rounds(records, platform, 120);
     platform.At(17, [&] { platform.SetWindows("uMod.exe", WindowsAnswer::Answered); });
     platform.At(22, [&] { platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer); });
     // The copy started after the end answers.
     platform.At(41, [&] { platform.SetWindows("uMod.exe", WindowsAnswer::Answered); });
-    platform.At(121, [&] { state.RequestExit(); });
+    platform.At(121, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     // Silent at 5, 10 and 15 (ten seconds), answered at 20, silent again from 25: ended at 40.
     ASSERT_EQ(platform.HungEnds().size(), 1u);
@@ -139,7 +149,7 @@ TEST(HangWatch, OneAnswerStartsTheCountAgainAndAToolWithoutWindowsIsNeverHung) {
     EXPECT_EQ(rounds.UmodAt(20), "uMod: running");
     EXPECT_EQ(rounds.UmodAt(25), "uMod: not responding");
     EXPECT_EQ(rounds.UmodAt(120), "uMod: running, restarted 1 time");
-    const std::string text = StatusText(state.Status());
+    const std::string text = Status(records);
     EXPECT_NE(text.find("GWToolbox: running\n"), std::string::npos) << text;
     EXPECT_TRUE(platform.Notices().empty());
 }
@@ -161,18 +171,19 @@ TEST(HangWatch, NothingIsCheckedWithoutAHangTimeWhilePausedOrWithKeepAliveOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
-        StartWith(state, platform, Config(c.keepalive));
+        SharedRecords records;
+        supervision::PlayerActions actions(records, platform);
+        StartWith(records, platform, Config(c.keepalive));
         for (const char* image : kFourToolImages) {
             platform.SetWindows(image, WindowsAnswer::NoAnswer);
         }
         if (c.pause) {
-            platform.At(1, [&] { RunCommand(kPauseId, nullptr, platform, state); });
+            platform.At(1, [&] { RunCommand(kPauseId, nullptr, platform, actions); });
         }
-        Rounds rounds(state, platform, 60);
-        platform.At(61, [&] { state.RequestExit(); });
+        Rounds rounds(records, platform, 60);
+        platform.At(61, [&] { records.state.RequestExit(); });
 
-        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
         EXPECT_TRUE(platform.HungEnds().empty());
         const Lines lines = platform.Timeline();
@@ -185,15 +196,15 @@ TEST(HangWatch, NothingIsCheckedWithoutAHangTimeWhilePausedOrWithKeepAliveOff) {
 
 TEST(HangWatch, OnlyTheWatchedProcessIsEndedNotAnotherCopyOfTheSameName) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
     platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
-    Rounds rounds(state, platform, 20);
+    Rounds rounds(records, platform, 20);
     // A second copy of uMod, not the one the program started and watches.
     platform.At(2, [&] { platform.AddProcess("uMod.exe", 999); });
-    platform.At(21, [&] { state.RequestExit(); });
+    platform.At(21, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     const std::vector<std::uint32_t> ended = platform.HungEnds();
     ASSERT_EQ(ended.size(), 1u);
@@ -205,13 +216,13 @@ TEST(HangWatch, OnlyTheWatchedProcessIsEndedNotAnotherCopyOfTheSameName) {
 
 TEST(HangWatch, AHangTimeThatIsNoNumberIsToldOnceAfterTheFirstPass) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 'long'\n"));
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 'long'\n"));
     platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
-    Rounds rounds(state, platform, 60);
-    platform.At(121, [&] { state.RequestExit(); });
+    Rounds rounds(records, platform, 60);
+    platform.At(121, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     EXPECT_EQ(platform.Notices(), Lines{supervision::HangTimeWarningNotice()});
     EXPECT_EQ(supervision::HangTimeWarningNotice(),
@@ -238,27 +249,27 @@ TEST(HangWatch, AQuitDuringACheckEndsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
-        StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+        SharedRecords records;
+        StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
         platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
-        Rounds rounds(state, platform, 20);
+        Rounds rounds(records, platform, 20);
         platform.DuringChecks([&](const std::atomic<bool>&) {
             if (c.quit_during_check && platform.Now() == 20) {
-                state.RequestExit();
+                records.state.RequestExit();
             }
         });
-        platform.At(21, [&] { state.RequestExit(); });
+        platform.At(21, [&] { records.state.RequestExit(); });
 
-        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
         EXPECT_EQ(platform.HungEnds().size(), c.hung_ends);
-        const Lines events = state.RecentEvents(10);
+        const Lines events = records.news.RecentEvents(10);
         EXPECT_EQ(std::count_if(events.begin(), events.end(),
                                 [](const std::string& line) {
                                     return line.find("stopped responding") != std::string::npos;
                                 }),
                   static_cast<std::ptrdiff_t>(c.hung_ends));
-        EXPECT_EQ(state.TakeBalloons().size(), c.hung_ends);
+        EXPECT_EQ(records.news.TakeBalloons().size(), c.hung_ends);
     }
 }
 
@@ -266,9 +277,9 @@ TEST(HangWatch, AQuitDuringACheckEndsNothing) {
 // that is, and gone once the user quits. A lost wake-up shows as a test that never ends.
 TEST(HangWatch, TheThreadSleepsUntilAToolIsWatchedAndEndsOnQuit) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
-    HangWatch watch(state, platform);
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    HangWatch watch(HangRecords::Of(records), platform);
     ASSERT_TRUE(watch.Start());
     auto checked = [&] {
         const Lines lines = platform.Timeline();
@@ -278,12 +289,12 @@ TEST(HangWatch, TheThreadSleepsUntilAToolIsWatchedAndEndsOnQuit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(checked()) << "nothing is watched yet";
 
-    state.SetRunning(Slot::UMOD_EXE, true);
-    state.SetWatchedProcess(Slot::UMOD_EXE, 42);
+    records.board.SetRunning(Slot::UMOD_EXE, true);
+    records.watched.SetWatched(Slot::UMOD_EXE, 42);
     while (!checked()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    state.RequestExit();
+    records.state.RequestExit();
     watch.Stop();
 }
 
@@ -292,8 +303,8 @@ TEST(HangWatch, TheThreadSleepsUntilAToolIsWatchedAndEndsOnQuit) {
 // check 20 real seconds.
 TEST(HangWatch, AQuitCutsACheckInProgressShort) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
+    SharedRecords records;
+    StartWith(records, platform, Config("interval = 60\nrestart_hung_after = 15\n"));
     platform.SetWindows("uMod.exe", WindowsAnswer::NoAnswer);
     std::atomic<bool> waiting{false};
     std::atomic<bool> given_up{false};
@@ -305,15 +316,15 @@ TEST(HangWatch, AQuitCutsACheckInProgressShort) {
         }
         given_up = give_up.load();
     });
-    HangWatch watch(state, platform);
-    state.SetRunning(Slot::UMOD_EXE, true);
-    state.SetWatchedProcess(Slot::UMOD_EXE, 42);
+    HangWatch watch(HangRecords::Of(records), platform);
+    records.board.SetRunning(Slot::UMOD_EXE, true);
+    records.watched.SetWatched(Slot::UMOD_EXE, 42);
     ASSERT_TRUE(watch.Start());
     while (!waiting.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    state.RequestExit();
+    records.state.RequestExit();
     watch.Stop();
 
     EXPECT_TRUE(given_up.load()) << "the check ran its full time after the quit";

@@ -1,4 +1,4 @@
-// The real wait on the shared state (no fake): requests from another thread end it, requests
+// The real wait on the shared records (no fake): requests from another thread end it, requests
 // made before it are not lost, and a quit-only wait leaves a restart request for later. Run
 // under ThreadSanitizer as well. A broken wake-up shows as a test that never ends.
 
@@ -33,21 +33,28 @@ class RealWaitPlatform final : public Platform {
 };
 
 // The wait with keep-alive off: false when the user has quit.
-bool WaitWithKeepAliveOff(SupervisorState& state, Platform& platform) {
-    return WaitForPassRequest(state, platform) != TrayRequest::Quit;
+bool WaitWithKeepAliveOff(const LoopRequests& requests, Platform& platform) {
+    return WaitForPassRequest(requests, platform) != TrayRequest::Quit;
 }
 
 // The wait between passes with keep-alive on, a year long: only a request can end it. False
 // when the user has quit; a pass request is left to the loop.
-bool WaitAYearBetweenPasses(SupervisorState& state, Platform& platform) {
-    platform.Wait(state, std::chrono::seconds(kLongestInterval), WakeOn::ExitOrPass);
-    return !state.EXITED.load();
+bool WaitAYearBetweenPasses(const LoopRequests& requests, Platform& platform) {
+    requests.Wait(platform, std::chrono::seconds(kLongestInterval), WakeOn::ExitOrPass);
+    return !requests.state.EXITED.load();
 }
+
+// The records a wait looks at, and the tray's side of them.
+struct Waiting {
+    SharedRecords records;
+    SupervisorState& state = records.state;
+    const LoopRequests requests = LoopRequests::Of(records);
+};
 
 TEST(RequestWait, ARequestFromTheTrayThreadEndsTheWaitsBetweenPasses) {
     struct Case {
         const char* name;
-        bool (*wait)(SupervisorState&, Platform&);
+        bool (*wait)(const LoopRequests&, Platform&);
         bool pass;
         bool pass_left;
     };
@@ -59,45 +66,52 @@ TEST(RequestWait, ARequestFromTheTrayThreadEndsTheWaitsBetweenPasses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SupervisorState state;
+        Waiting waiting;
+        SupervisorState& state = waiting.state;
         RealWaitPlatform platform;
         std::thread tray([&] {
             std::this_thread::sleep_for(20ms);
             c.pass ? state.RequestPass() : state.RequestExit();
         });
-        EXPECT_EQ(c.wait(state, platform), c.pass);
+        EXPECT_EQ(c.wait(waiting.requests, platform), c.pass);
         tray.join();
         EXPECT_EQ(state.FORCE.load(), c.pass_left);
     }
 }
 
 TEST(RequestWait, ARequestMadeBeforeTheWaitEndsItAtOnce) {
-    SupervisorState state;
+    Waiting waiting;
+    SupervisorState& state = waiting.state;
+    const LoopRequests& requests = waiting.requests;
     RealWaitPlatform platform;
     state.RequestPass();
-    EXPECT_TRUE(WaitAYearBetweenPasses(state, platform));
+    EXPECT_TRUE(WaitAYearBetweenPasses(requests, platform));
     EXPECT_TRUE(state.FORCE.load()) << "the timed wait leaves the request to the loop";
-    EXPECT_EQ(WaitForPassRequest(state, platform), TrayRequest::RestartAll);
+    EXPECT_EQ(WaitForPassRequest(requests, platform), TrayRequest::RestartAll);
     EXPECT_FALSE(state.FORCE.load());
 
     state.RequestExit();
-    EXPECT_FALSE(WaitAYearBetweenPasses(state, platform));
-    EXPECT_EQ(WaitForPassRequest(state, platform), TrayRequest::Quit);
-    EXPECT_FALSE(PauseOneSecond(state, platform));
+    EXPECT_FALSE(WaitAYearBetweenPasses(requests, platform));
+    EXPECT_EQ(WaitForPassRequest(requests, platform), TrayRequest::Quit);
+    EXPECT_FALSE(PauseOneSecond(requests, platform));
 }
 
 TEST(RequestWait, APauseInsideAPassLeavesARestartRequestForTheWaitBetweenPasses) {
-    SupervisorState state;
+    Waiting waiting;
+    SupervisorState& state = waiting.state;
+    const LoopRequests& requests = waiting.requests;
     RealWaitPlatform platform;
     state.RequestPass();
-    EXPECT_TRUE(PauseOneSecond(state, platform));
+    EXPECT_TRUE(PauseOneSecond(requests, platform));
     EXPECT_TRUE(state.FORCE.load());
-    EXPECT_TRUE(WaitAYearBetweenPasses(state, platform));
+    EXPECT_TRUE(WaitAYearBetweenPasses(requests, platform));
     EXPECT_TRUE(state.TakeForce());
 }
 
 TEST(RequestWait, ManyRequestsAcrossThreadsAreEachTakenOnce) {
-    SupervisorState state;
+    Waiting waiting;
+    SupervisorState& state = waiting.state;
+    const LoopRequests& requests = waiting.requests;
     RealWaitPlatform platform;
     constexpr int kRequests = 200;
     int taken = 0;
@@ -110,7 +124,7 @@ TEST(RequestWait, ManyRequestsAcrossThreadsAreEachTakenOnce) {
         }
         state.RequestExit();
     });
-    while (WaitForPassRequest(state, platform) == TrayRequest::RestartAll) {
+    while (WaitForPassRequest(requests, platform) == TrayRequest::RestartAll) {
         ++taken;
     }
     tray.join();

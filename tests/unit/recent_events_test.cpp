@@ -11,6 +11,8 @@
 #include "config_on_disk.h"
 #include "fake_platform.h"
 #include "four_tools.h"
+#include "supervision/player_actions.h"
+#include "supervision/shared_records.h"
 #include "supervision/supervisor.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_menu.h"
@@ -21,43 +23,42 @@ namespace {
 using fakes::FakePlatform;
 using supervision::Balloon;
 using supervision::Main;
-using supervision::SupervisorState;
 using Lines = std::vector<std::string>;
 
 using fakes::FourToolsConfig;
 using fakes::kFourToolImages;
-
-void StartWith(SupervisorState& state, FakePlatform& platform, const std::string& text) {
-    fakes::StartWithFourTools(state, platform, text);
-}
 
 std::string Config(const std::string& keepalive, const std::string& settings = "",
                    const std::string& texmod = "TexMod.exe") {
     return FourToolsConfig(keepalive, settings, texmod);
 }
 
-void Pick(int id, FakePlatform& platform, SupervisorState& state) {
-    RunCommand(id, nullptr, platform, state);
-}
+// The fake system, the records the program's threads share, and the tray's way to them.
+class RecentEvents : public ::testing::Test {
+  protected:
+    void StartWith(const std::string& text) {
+        fakes::StartWithFourTools(records.settings, platform, text);
+    }
+    void Pick(int id) { RunCommand(id, nullptr, platform, actions); }
+    Lines AllEvents() const { return records.news.RecentEvents(supervision::EventLog::kCapacity); }
 
-Lines AllEvents(const SupervisorState& state) {
-    return state.RecentEvents(supervision::EventLog::kCapacity);
-}
-
-TEST(RecentEvents, KeepAliveTellsItsStartsAndHowEachToolEnded) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\n"));
+    supervision::SharedRecords records;
+    supervision::PlayerActions actions{records, platform};
+};
+
+TEST_F(RecentEvents, KeepAliveTellsItsStartsAndHowEachToolEnded) {
+    StartWith(Config("interval = 60\n"));
     // uMod cannot find a DLL: it dies two seconds after every start.
     platform.SetLifetime("uMod.exe", 2, 0xC0000135);
     platform.At(20, [&] { platform.EndProcess("Toolbox.exe", 0xC0000005); });
-    platform.At(90, [&] { state.RequestExit(); });
+    platform.At(90, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     const std::string dll = "uMod ended after 2 s: crashed: a DLL it needs was not found "
                             "(0xC0000135).";
-    EXPECT_EQ(AllEvents(state),
+    EXPECT_EQ(AllEvents(),
               (Lines{
                   "09:00:00 GW Launcher started.",
                   "09:00:00 GWToolbox started.",
@@ -73,7 +74,7 @@ TEST(RecentEvents, KeepAliveTellsItsStartsAndHowEachToolEnded) {
                   "09:01:20 uMod started again by keep-alive.",
                   "09:01:22 " + dll,
               }));
-    EXPECT_EQ(state.TakeBalloons(),
+    EXPECT_EQ(records.news.TakeBalloons(),
               (std::vector<Balloon>{
                   {"GWToolbox crashed",
                    "It had run for 20 s: access violation. Tarrowind started it again."},
@@ -81,31 +82,29 @@ TEST(RecentEvents, KeepAliveTellsItsStartsAndHowEachToolEnded) {
                    "It ended within seconds of its start 3 times in a row. Tarrowind tries again "
                    "at every check, every 60 s; see Recent events."},
               }));
-    EXPECT_TRUE(state.TakeBalloons().empty()) << "each balloon is taken once";
+    EXPECT_TRUE(records.news.TakeBalloons().empty()) << "each balloon is taken once";
 }
 
-TEST(RecentEvents, ThePlayersActionsAreToldAsTheirsAndTheToolsTheyEndAreNotToldAsEnded) {
-    FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\n"));
+TEST_F(RecentEvents, ThePlayersActionsAreToldAsTheirsAndTheToolsTheyEndAreNotToldAsEnded) {
+    StartWith(Config("interval = 60\n"));
     platform.AddProgram("C:\\Tools\\TexMod2.exe");
-    platform.At(10, [&] { Pick(4, platform, state); });  // Restart GW Toolbox
-    platform.At(20, [&] { Pick(1, platform, state); });  // Restart all
-    platform.At(30, [&] { Pick(kPauseId, platform, state); });
+    platform.At(10, [&] { Pick(4); });  // Restart GW Toolbox
+    platform.At(20, [&] { Pick(1); });  // Restart all
+    platform.At(30, [&] { Pick(kPauseId); });
     platform.At(31, [&] { platform.EndProcess("TexMod.exe", 0xC0000005); });
-    platform.At(40, [&] { Pick(kPauseId, platform, state); });
+    platform.At(40, [&] { Pick(kPauseId); });
     platform.At(50, [&] {
         fakes::WriteConfigText(Config("interval = 60\n", "", "TexMod2.exe"));
-        Pick(kReloadConfigId, platform, state);
+        Pick(kReloadConfigId);
     });
     platform.At(55, [&] {
         fakes::WriteConfigText(Config("interval = (1,\n"));
-        Pick(kReloadConfigId, platform, state);
+        Pick(kReloadConfigId);
     });
-    platform.At(59, [&] { Pick(kRecentEventsId, platform, state); });
-    platform.At(60, [&] { state.RequestExit(); });
+    platform.At(59, [&] { Pick(kRecentEventsId); });
+    platform.At(60, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
     const Lines expected{
         "09:00:00 GW Launcher started.",
@@ -127,34 +126,32 @@ TEST(RecentEvents, ThePlayersActionsAreToldAsTheirsAndTheToolsTheyEndAreNotToldA
         "09:00:55 Settings not reloaded: 'config.ini' has a mistake; the settings in use are "
         "kept.",
     };
-    EXPECT_EQ(AllEvents(state), expected);
+    EXPECT_EQ(AllEvents(), expected);
     std::string shown = "INFO: Recent events, newest last:";
     for (const std::string& line : expected) {
         shown += "\n" + line;
     }
     ASSERT_FALSE(platform.Notices().empty());
     EXPECT_EQ(platform.Notices().back(), shown);
-    EXPECT_EQ(state.TakeBalloons(),
+    EXPECT_EQ(records.news.TakeBalloons(),
               (std::vector<Balloon>{{"OpenTexMod crashed",
                                      "It had run for 11 s: access violation. Keep-alive is "
                                      "paused."}}));
 }
 
-TEST(RecentEvents, WithKeepAliveOffOnlyRestartAllTellsItsStartsAsTheMenus) {
-    FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("active = False\n"));
+TEST_F(RecentEvents, WithKeepAliveOffOnlyRestartAllTellsItsStartsAsTheMenus) {
+    StartWith(Config("active = False\n"));
     platform.At(10, [&] { platform.EndProcess("Toolbox.exe", 0xC0000409); });
-    platform.At(20, [&] { Pick(kReloadConfigId, platform, state); });
+    platform.At(20, [&] { Pick(kReloadConfigId); });
     platform.At(30, [&] { platform.EndProcess("Toolbox.exe", 7); });
-    platform.At(31, [&] { Pick(kPauseId, platform, state); });
-    platform.At(32, [&] { Pick(kPauseId, platform, state); });
-    platform.At(40, [&] { Pick(1, platform, state); });  // Restart all
-    platform.At(50, [&] { state.RequestExit(); });
+    platform.At(31, [&] { Pick(kPauseId); });
+    platform.At(32, [&] { Pick(kPauseId); });
+    platform.At(40, [&] { Pick(1); });  // Restart all
+    platform.At(50, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
-    EXPECT_EQ(AllEvents(state),
+    EXPECT_EQ(AllEvents(),
               (Lines{
                   "09:00:00 GW Launcher started.",
                   "09:00:00 GWToolbox started.",
@@ -172,26 +169,23 @@ TEST(RecentEvents, WithKeepAliveOffOnlyRestartAllTellsItsStartsAsTheMenus) {
                   "09:00:40 OpenTexMod restarted from the menu.",
                   "09:00:40 uMod restarted from the menu.",
               }));
-    EXPECT_EQ(state.TakeBalloons(),
+    EXPECT_EQ(records.news.TakeBalloons(),
               (std::vector<Balloon>{
                   {"GWToolbox crashed", "It had run for 10 s: fast fail. Keep-alive is off."}}));
 }
 
-TEST(RecentEvents, TheUModWorkaroundTellsItsEndAndNoEndOfItsOwn) {
-    FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform,
-              Config("interval = 60\n", "umod_cant_start_gwlauncher_workaround = True\n"));
+TEST_F(RecentEvents, TheUModWorkaroundTellsItsEndAndNoEndOfItsOwn) {
+    StartWith(Config("interval = 60\n", "umod_cant_start_gwlauncher_workaround = True\n"));
     std::uint32_t pid = 100;
     for (const char* image : kFourToolImages) {
         platform.AddProcess(image, pid++);
     }
     platform.At(10, [&] { platform.EndProcess("Launcher.exe"); });
-    platform.At(75, [&] { state.RequestExit(); });
+    platform.At(75, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
 
-    EXPECT_EQ(AllEvents(state),
+    EXPECT_EQ(AllEvents(),
               (Lines{
                   // Running since long before: the first pass starts nothing.
                   "09:00:10 GW Launcher ended after 1 h 0 min: closed normally (exit code 0).",
@@ -200,29 +194,25 @@ TEST(RecentEvents, TheUModWorkaroundTellsItsEndAndNoEndOfItsOwn) {
                   "09:01:11 GW Launcher started again by keep-alive.",
                   "09:01:11 uMod started again by keep-alive.",
               }));
-    EXPECT_TRUE(state.TakeBalloons().empty());
+    EXPECT_TRUE(records.news.TakeBalloons().empty());
 }
 
-TEST(RecentEvents, AStartThatFailsIsToldBesideItsNotice) {
-    FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, platform, Config("interval = 60\n"));
+TEST_F(RecentEvents, AStartThatFailsIsToldBesideItsNotice) {
+    StartWith(Config("interval = 60\n"));
     platform.FailStarts("The system cannot find the file specified");
-    platform.At(5, [&] { state.RequestExit(); });
+    platform.At(5, [&] { records.state.RequestExit(); });
 
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::LauncherFailed);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::LauncherFailed);
 
-    EXPECT_EQ(AllEvents(state), (Lines{"09:00:00 GW Launcher could not be started."}));
+    EXPECT_EQ(AllEvents(), (Lines{"09:00:00 GW Launcher could not be started."}));
     EXPECT_EQ(platform.Notices().size(), 2u) << "the notices are shown as ever";
 }
 
-TEST(RecentEvents, TheEntryShowsTheNewestTwentyOldestFirst) {
-    FakePlatform platform;
-    SupervisorState state;
+TEST_F(RecentEvents, TheEntryShowsTheNewestTwentyOldestFirst) {
     for (int i = 1; i <= 25; ++i) {
-        state.RecordEvent({12, 0, i}, "event " + std::to_string(i));
+        records.news.RecordEvent({12, 0, i}, "event " + std::to_string(i));
     }
-    Pick(kRecentEventsId, platform, state);
+    Pick(kRecentEventsId);
 
     std::string expected = "INFO: Recent events, newest last:";
     for (int i = 6; i <= 25; ++i) {

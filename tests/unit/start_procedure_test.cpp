@@ -25,6 +25,13 @@ namespace {
 using fakes::FakePlatform;
 using fakes::StartCall;
 
+// The records a start reads and writes.
+struct Starting {
+    SharedRecords records;
+    SupervisorState& state = records.state;
+    StartRecords starts = StartRecordsOf(records);
+};
+
 // The notices as the user reads them, written out in full.
 const std::string kLauncherRetrieve =
     "ERROR: Unable to retrieve GWLauncher path in 'config.ini', 'path', 'gwlauncher'.\n"
@@ -346,11 +353,13 @@ void Arrange(const StartCase& c, SupervisorState& state, FakePlatform& platform)
 TEST(StartProcedure, FollowsItsStepsForEveryKindOfPath) {
     for (const StartCase& c : kStartCases) {
         SCOPED_TRACE(c.behaviour);
-        SupervisorState state;
+        Starting s;
+        SupervisorState& state = s.state;
         FakePlatform platform;
         Arrange(c, state, platform);
 
-        StartOutcome outcome = RunStartProcedure(ProfileOf(c.tool), state, platform);
+        StartOutcome outcome =
+            RunStartProcedure(ProfileOf(c.tool), s.records.settings, s.starts, platform);
 
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(platform.Notices(), c.notices);
@@ -399,7 +408,8 @@ TEST(StartProcedure, EachToolShowsItsOwnNoticeForEachFailingStep) {
     for (const NoticeCase& c : kNoticeCases) {
         SCOPED_TRACE(c.notice);
         LoadConfig(c.ini);
-        SupervisorState state;
+        Starting s;
+        SupervisorState& state = s.state;
         state.SetProcessNameList(process::ProcessSnapshot{});
         FakePlatform platform;
         platform.AddDirectory("C:\\Games");
@@ -408,7 +418,8 @@ TEST(StartProcedure, EachToolShowsItsOwnNoticeForEachFailingStep) {
             platform.FailStarts("CreateProcessW failed (5)");
         }
 
-        EXPECT_EQ(RunStartProcedure(ProfileOf(c.tool), state, platform), StartOutcome::Failed);
+        EXPECT_EQ(RunStartProcedure(ProfileOf(c.tool), s.records.settings, s.starts, platform),
+                  StartOutcome::Failed);
         EXPECT_EQ(platform.Notices(), std::vector<std::string>{c.notice});
     }
 }
@@ -419,7 +430,8 @@ TEST(StartProcedure, NamedProceduresRunTheirOwnTool) {
         "gwtoolbox = r'C:\\G\\Toolbox.exe'\n"
         "opentexmod = r'C:\\G\\Texmod.exe'\n"
         "umod = r'C:\\G\\uMod.exe'\n");
-    SupervisorState state;
+    Starting s;
+    SupervisorState& state = s.state;
     state.SetProcessNameList(process::ProcessSnapshot{});
     FakePlatform platform;
     platform.AddDirectory("C:\\G");
@@ -427,10 +439,10 @@ TEST(StartProcedure, NamedProceduresRunTheirOwnTool) {
         platform.AddProgram(std::string("C:\\G\\") + name);
     }
 
-    EXPECT_EQ(RunGuildWarsLauncher(state, platform), StartOutcome::Started);
-    EXPECT_EQ(RunGWToolBox(state, platform), StartOutcome::Started);
-    EXPECT_EQ(RunOpenTexMod(state, platform), StartOutcome::Started);
-    EXPECT_EQ(RunUmod(state, platform), StartOutcome::Started);
+    EXPECT_EQ(RunGuildWarsLauncher(s.records.settings, s.starts, platform), StartOutcome::Started);
+    EXPECT_EQ(RunGWToolBox(s.records.settings, s.starts, platform), StartOutcome::Started);
+    EXPECT_EQ(RunOpenTexMod(s.records.settings, s.starts, platform), StartOutcome::Started);
+    EXPECT_EQ(RunUmod(s.records.settings, s.starts, platform), StartOutcome::Started);
 
     EXPECT_EQ(platform.Starts(), (std::vector<StartCall>{{"C:\\G", "Launcher.exe"},
                                                          {"C:\\G", "Toolbox.exe"},
@@ -445,12 +457,13 @@ TEST(StartProcedure, NamedProceduresRunTheirOwnTool) {
 
 TEST(StartProcedure, EveryRunSplitsThePathAgain) {
     LoadConfig("umod = 'uMod.exe'\n");
-    SupervisorState state;
+    Starting s;
+    SupervisorState& state = s.state;
     state.SetImageName(Slot::UMOD_EXE, "Stale.exe");
     FakePlatform platform;
-    EXPECT_EQ(RunUmod(state, platform), StartOutcome::Failed);
+    EXPECT_EQ(RunUmod(s.records.settings, s.starts, platform), StartOutcome::Failed);
     EXPECT_EQ(state.ImageName(Slot::UMOD_EXE), std::nullopt);
-    EXPECT_EQ(RunUmod(state, platform), StartOutcome::Failed);
+    EXPECT_EQ(RunUmod(s.records.settings, s.starts, platform), StartOutcome::Failed);
     EXPECT_EQ(platform.Notices(), (std::vector<std::string>{kUmodNotValid, kUmodNotValid}));
 }
 
@@ -458,7 +471,8 @@ TEST(StartProcedure, EveryRunSplitsThePathAgain) {
 // under ThreadSanitizer this shows that they meet only through the state's lock.
 TEST(StartProcedure, LoopAndTrayMayRunItSideBySide) {
     LoadConfig("gwtoolbox = r'C:\\G\\Toolbox.exe'\n");
-    SupervisorState state;
+    Starting s;
+    SupervisorState& state = s.state;
     FakePlatform platform;
     platform.AddDirectory("C:\\G");
     platform.AddProgram("C:\\G\\Toolbox.exe");
@@ -466,13 +480,13 @@ TEST(StartProcedure, LoopAndTrayMayRunItSideBySide) {
 
     auto run = [&] {
         for (int i = 0; i < kRuns; ++i) {
-            EXPECT_EQ(RunGWToolBox(state, platform), StartOutcome::Started);
+            EXPECT_EQ(RunGWToolBox(s.records.settings, s.starts, platform), StartOutcome::Started);
         }
     };
     std::thread loop([&] {
         for (int i = 0; i < kRuns; ++i) {
             state.SetProcessNameList(platform.GetRunningProcessNames(std::nullopt));
-            EXPECT_EQ(RunGWToolBox(state, platform), StartOutcome::Started);
+            EXPECT_EQ(RunGWToolBox(s.records.settings, s.starts, platform), StartOutcome::Started);
         }
     });
     std::thread tray(run);
@@ -489,21 +503,21 @@ TEST(StartProcedure, LoopAndTrayMayRunItSideBySide) {
 // process of the tool, or the same id once it runs again, counts as ever.
 TEST(TakeListedTool, AProcessWhoseEndWasSeenIsNotTakenFromAStaleListing) {
     FakePlatform platform;
-    SupervisorState state;
+    Starting s;
     platform.AddProcess("uMod.exe", 7);
-    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
-    ASSERT_TRUE(state.Status().running[3]);
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, s.starts.tracking, platform);
+    ASSERT_TRUE(TakeStatus(s.records.Status()).running[3]);
 
     platform.EndProcess("uMod.exe", 0xC0000005);
-    ASSERT_FALSE(state.Status().running[3]);
-    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
-    EXPECT_FALSE(state.Status().running[3]) << "the stale listing has no say";
+    ASSERT_FALSE(TakeStatus(s.records.Status()).running[3]);
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, s.starts.tracking, platform);
+    EXPECT_FALSE(TakeStatus(s.records.Status()).running[3]) << "the stale listing has no say";
     EXPECT_EQ(platform.Watched(Slot::UMOD_EXE), std::nullopt);
-    EXPECT_EQ(state.RecentEvents(10).size(), 1u) << "the end is told once";
+    EXPECT_EQ(s.records.news.RecentEvents(10).size(), 1u) << "the end is told once";
 
     platform.AddProcess("uMod.exe", 7);
-    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, state, platform);
-    EXPECT_TRUE(state.Status().running[3]) << "a new process with the id runs";
+    TakeListedTool(Slot::UMOD_EXE, "uMod.exe", 7, s.starts.tracking, platform);
+    EXPECT_TRUE(TakeStatus(s.records.Status()).running[3]) << "a new process with the id runs";
 }
 
 TEST(ToolProfiles, KeepSupervisionOrderAndTheirNames) {

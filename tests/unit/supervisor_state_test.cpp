@@ -15,7 +15,8 @@ constexpr Slot kSlots[] = {Slot::GW_LAUNCHER_EXE, Slot::GW_TOOLBOX_EXE, Slot::OP
                            Slot::UMOD_EXE};
 
 TEST(SupervisorState, StartsWithEmptySlotsNoListingAndFlagsDown) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     for (Slot slot : kSlots) {
         SCOPED_TRACE(static_cast<int>(slot));
         EXPECT_EQ(state.ImageName(slot), std::nullopt);
@@ -27,7 +28,8 @@ TEST(SupervisorState, StartsWithEmptySlotsNoListingAndFlagsDown) {
 }
 
 TEST(SupervisorState, EachSlotHoldsItsOwnNameAndCanBeEmptiedAgain) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     const char* names[] = {"Launcher.exe", "GWToolbox.exe", "Texmod.exe", "uMod.exe"};
     for (std::size_t i = 0; i < kSlotCount; ++i) {
         state.SetImageName(kSlots[i], names[i]);
@@ -45,7 +47,8 @@ TEST(SupervisorState, EachSlotHoldsItsOwnNameAndCanBeEmptiedAgain) {
 }
 
 TEST(SupervisorState, ListingIsReplacedWholeAndHandedOutAsACopy) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     state.SetProcessNameList(process::ProcessSnapshot{{"a.exe", 1}, {"b.exe", 2}});
     std::optional<process::Listing> copy = state.ProcessNameList();
     ASSERT_TRUE(copy.has_value());
@@ -58,7 +61,8 @@ TEST(SupervisorState, ListingIsReplacedWholeAndHandedOutAsACopy) {
 }
 
 TEST(SupervisorState, ForceIsTakenOnceAndCleared) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     EXPECT_FALSE(state.TakeForce());
     state.RequestPass();
     state.RequestPass();
@@ -69,7 +73,8 @@ TEST(SupervisorState, ForceIsTakenOnceAndCleared) {
 
 // Run under ThreadSanitizer as well: the two threads of the program meet only here.
 TEST(SupervisorState, ConcurrentWritersAndReadersSeeOnlyWholeValues) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     constexpr int kRounds = 2000;
     const std::string long_a(200, 'a');
     const std::string long_b(300, 'b');
@@ -111,7 +116,8 @@ TEST(SupervisorState, ConcurrentWritersAndReadersSeeOnlyWholeValues) {
 }
 
 TEST(SupervisorState, EveryRequestedPassIsTakenExactlyOnceAcrossThreads) {
-    SupervisorState state;
+    Wake wake;
+    SupervisorState state(wake);
     constexpr int kRequests = 500;
     std::atomic<int> taken{0};
     std::atomic<bool> done{false};

@@ -84,21 +84,21 @@ Lines Concat(std::initializer_list<Lines> parts) {
 struct LoopCase {
     const char* behaviour;
     std::string config;
-    std::function<void(FakePlatform&, SupervisorState&)> script;
+    std::function<void(FakePlatform&, SharedRecords&)> script;
     Lines timeline;
     CheckEnd end = CheckEnd::Quit;
     bool initialized = true;
 };
 
-void Quit(FakePlatform& platform, SupervisorState& state, int second) {
-    platform.At(second, [&state] { state.RequestExit(); });
+void Quit(FakePlatform& platform, SharedRecords& records, int second) {
+    platform.At(second, [&records] { records.state.RequestExit(); });
 }
 
 const LoopCase kLoopCases[] = {
     {.behaviour = "nothing running: each tool starts only once the one before it is listed",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.SetStartedProgramsAppearAfter(2);
              Quit(p, s, 40);
          },
@@ -133,7 +133,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "all running at start: nothing starts, one narrow listing per tool",
      .config = Config("interval = 10\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
              Quit(p, s, 15);
          },
@@ -142,7 +142,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "a steady tool that ends is started again at once, and the interval starts anew",
      .config = Config("interval = 60\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(20, [&p] { p.EndProcess("TexMod.exe"); });
              Quit(p, s, 130);
          },
@@ -153,56 +153,56 @@ const LoopCase kLoopCases[] = {
                   "ordinary pass",
      .config = Config("interval = 60\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(20, [&p] { p.EndProcess("TexMod.exe"); });
              p.At(40, [&p] { p.EndProcess("TexMod.exe"); });
              Quit(p, s, 130);
          },
-     .timeline = Concat({StartAllAt(0),
-                         {"0 wait 60s", "20 list", "20 start TexMod.exe", "20 list TexMod.exe",
-                          "20 wait 60s", "40 wait 40s", "80 list", "80 start TexMod.exe",
-                          "80 list TexMod.exe", "80 wait 60s"}})},
+     .timeline = Concat(
+         {StartAllAt(0),
+          {"0 wait 60s", "20 list", "20 start TexMod.exe", "20 list TexMod.exe", "20 wait 60s",
+           "40 wait 40s", "80 list", "80 start TexMod.exe", "80 list TexMod.exe", "80 wait 60s"}})},
     {.behaviour = "once the interval since its early pass is over, a tool gets another",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(20, [&p] { p.EndProcess("uMod.exe"); });
              p.At(65, [&p] { p.EndProcess("uMod.exe"); });
              Quit(p, s, 70);
          },
      .timeline = Concat({StartAllAt(0),
                          {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
-                          "20 wait 30s", "50 list", "50 wait 30s", "65 list",
-                          "65 start uMod.exe", "65 list uMod.exe", "65 wait 30s"}})},
+                          "20 wait 30s", "50 list", "50 wait 30s", "65 list", "65 start uMod.exe",
+                          "65 list uMod.exe", "65 wait 30s"}})},
     {.behaviour = "a second early pass may come at most a second before a whole interval",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(20, [&p] { p.EndProcess("uMod.exe"); });
              p.At(49, [&p] { p.EndProcess("uMod.exe"); });
              Quit(p, s, 55);
          },
-     .timeline = Concat({StartAllAt(0),
-                         {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
-                          "20 wait 30s", "49 list", "49 start uMod.exe", "49 list uMod.exe",
-                          "49 wait 30s"}})},
+     .timeline =
+         Concat({StartAllAt(0),
+                 {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe", "20 wait 30s",
+                  "49 list", "49 start uMod.exe", "49 list uMod.exe", "49 wait 30s"}})},
     {.behaviour = "two seconds before a whole interval is too soon for a second early pass",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(20, [&p] { p.EndProcess("uMod.exe"); });
              p.At(48, [&p] { p.EndProcess("uMod.exe"); });
              Quit(p, s, 55);
          },
-     .timeline = Concat({StartAllAt(0),
-                         {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe",
-                          "20 wait 30s", "48 wait 2s", "50 list", "50 start uMod.exe",
-                          "50 list uMod.exe", "50 wait 30s"}})},
+     .timeline = Concat(
+         {StartAllAt(0),
+          {"0 wait 30s", "20 list", "20 start uMod.exe", "20 list uMod.exe", "20 wait 30s",
+           "48 wait 2s", "50 list", "50 start uMod.exe", "50 list uMod.exe", "50 wait 30s"}})},
     {.behaviour = "a tool that ends less than ten seconds after its start waits for the "
                   "ordinary pass",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.SetLifetime("Toolbox.exe", 9);
              Quit(p, s, 50);
          },
@@ -212,22 +212,22 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "each tool has its own early pass: two steady tools that end in turn",
      .config = Config("interval = 60\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(10, [&p] { p.EndProcess("Launcher.exe"); });
              p.At(15, [&p] { p.EndProcess("Toolbox.exe"); });
              Quit(p, s, 20);
          },
-     .timeline = Concat({StartAllAt(0),
-                         {"0 wait 60s", "10 list", "10 start Launcher.exe",
-                          "10 list Launcher.exe", "10 wait 60s", "15 list",
-                          "15 start Toolbox.exe", "15 list Toolbox.exe", "15 wait 60s"}})},
+     .timeline = Concat(
+         {StartAllAt(0),
+          {"0 wait 60s", "10 list", "10 start Launcher.exe", "10 list Launcher.exe", "10 wait 60s",
+           "15 list", "15 start Toolbox.exe", "15 list Toolbox.exe", "15 wait 60s"}})},
     {.behaviour = "paused: a tool that ends stays down and passes only look; resuming starts it",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
-             p.At(5, [&s] { s.SetPaused(true); });
+         [](FakePlatform& p, SharedRecords& s) {
+             p.At(5, [&s] { s.pause.SetPaused(true); });
              p.At(10, [&p] { p.EndProcess("TexMod.exe"); });
-             p.At(45, [&s] { s.SetPaused(false); });
+             p.At(45, [&s] { s.pause.SetPaused(false); });
              Quit(p, s, 50);
          },
      .timeline = Concat({StartAllAt(0),
@@ -236,10 +236,10 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "paused: \"Restart all\" still starts what is down",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
-             p.At(1, [&s] { s.SetPaused(true); });
+         [](FakePlatform& p, SharedRecords& s) {
+             p.At(1, [&s] { s.pause.SetPaused(true); });
              p.At(10, [&p] { p.EndProcess("TexMod.exe"); });
-             p.At(12, [&s] { s.RequestPass(); });
+             p.At(12, [&s] { s.state.RequestPass(); });
              Quit(p, s, 20);
          },
      .timeline = Concat({StartAllAt(0),
@@ -248,27 +248,27 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "keep-alive off: one pass, then a pass only when one is requested",
      .config = Config("interval = 5\nactive = False\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.At(50, [&p] { p.EndProcess("Launcher.exe"); });
-             p.At(100, [&s] { s.RequestPass(); });
+             p.At(100, [&s] { s.state.RequestPass(); });
              Quit(p, s, 200);
          },
-     .timeline = Concat({StartAllAt(0),
-                         {"0 wait until request", "50 wait until request", "100 list",
-                          "100 start Launcher.exe", "100 list Launcher.exe",
-                          "100 wait until request"}}),
+     .timeline =
+         Concat({StartAllAt(0),
+                 {"0 wait until request", "50 wait until request", "100 list",
+                  "100 start Launcher.exe", "100 list Launcher.exe", "100 wait until request"}}),
      .initialized = false},
     {.behaviour = "keep-alive off as the number zero",
      .config = Config("active = 0.0\n"),
-     .script = [](FakePlatform& p, SupervisorState& s) { Quit(p, s, 3); },
+     .script = [](FakePlatform& p, SharedRecords& s) { Quit(p, s, 3); },
      .timeline = Concat({StartAllAt(0), {"0 wait until request"}}),
      .initialized = false},
     {.behaviour = "a restart request during the wait starts a pass at once",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
-             p.At(5, [&s] { s.RequestPass(); });
+             p.At(5, [&s] { s.state.RequestPass(); });
              Quit(p, s, 20);
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
@@ -276,9 +276,9 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "a restart requested inside a pass ends the next wait at once",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.SetStartedProgramsAppearAfter(2);
-             p.At(1, [&s] { s.RequestPass(); });
+             p.At(1, [&s] { s.state.RequestPass(); });
              Quit(p, s, 20);
          },
      .timeline = {"0 list",
@@ -312,11 +312,11 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "a quit and a restart together: the quit wins",
      .config = Config("interval = 30\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
              p.At(5, [&s] {
-                 s.RequestPass();
-                 s.RequestExit();
+                 s.state.RequestPass();
+                 s.state.RequestExit();
              });
          },
      .timeline = {"0 list", "0 list Launcher.exe", "0 list Toolbox.exe", "0 list TexMod.exe",
@@ -324,7 +324,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "workaround: uMod is ended at once, then the launcher starts after a full wait",
      .config = Config("interval = 10\n", "umod_cant_start_gwlauncher_workaround = True\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
              p.At(15, [&p] { p.EndProcess("Launcher.exe"); });
              Quit(p, s, 35);
@@ -337,7 +337,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "workaround cannot apply in the first pass: uMod's name is not known yet",
      .config = Config("interval = 10\n", "umod_cant_start_gwlauncher_workaround = 1\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              p.AddProcess("uMod.exe", 7);
              Quit(p, s, 5);
          },
@@ -347,7 +347,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "workaround off: uMod keeps running and the launcher starts",
      .config = Config("interval = 10\n", "umod_cant_start_gwlauncher_workaround = False\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
              p.At(5, [&p] { p.EndProcess("Launcher.exe"); });
              Quit(p, s, 15);
@@ -358,7 +358,7 @@ const LoopCase kLoopCases[] = {
     {.behaviour = "a failed full listing: no notice, one second, then a new pass",
      .config = Config("interval = 10\n"),
      .script =
-         [](FakePlatform& p, SupervisorState& s) {
+         [](FakePlatform& p, SharedRecords& s) {
              RunAllTools(p);
              p.FailListings(1, "Access is denied");
              p.At(9, [&p] { p.FailListings(1, "Access is denied"); });
@@ -374,14 +374,14 @@ TEST(SupervisorLoop, FollowsItsPassesAndWaits) {
         SCOPED_TRACE(c.behaviour);
         LoadConfig(c.config);
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
         InstallTools(platform);
-        c.script(platform, state);
+        c.script(platform, records);
         int endings = 0;
 
-        EXPECT_EQ(Main(state, platform, [&endings] { ++endings; }).Check(), c.end);
+        EXPECT_EQ(Main(records, platform, [&endings] { ++endings; }).Check(), c.end);
         EXPECT_EQ(platform.Timeline(), c.timeline);
-        EXPECT_EQ(state.INITIALIZED.load(), c.initialized);
+        EXPECT_EQ(records.state.INITIALIZED.load(), c.initialized);
         // A quit is not an end by itself: the start-up code is told nothing.
         EXPECT_EQ(endings, 0);
     }
@@ -390,12 +390,12 @@ TEST(SupervisorLoop, FollowsItsPassesAndWaits) {
 TEST(SupervisorLoop, AToolThatNeverAppearsIsGivenUpAfterSixtyListingsAndTriedOnTheNextPass) {
     LoadConfig(Config("interval = 100\n"));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
     platform.NeverAppears("Toolbox.exe");
-    Quit(platform, state, 200);
+    Quit(platform, records, 200);
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
 
     Lines expected = {"0 list", "0 start Launcher.exe", "0 list Launcher.exe",
                       "0 start Toolbox.exe"};
@@ -428,27 +428,27 @@ TEST(SupervisorLoop, AToolThatNeverAppearsIsGivenUpAfterSixtyListingsAndTriedOnT
 TEST(SupervisorLoop, AQuitWhileWaitingForAToolEndsTheLoopThere) {
     LoadConfig(Config("interval = 10\n"));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
     platform.NeverAppears("Launcher.exe");
-    Quit(platform, state, 3);
+    Quit(platform, records, 3);
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
     EXPECT_EQ(platform.Timeline(),
               (Lines{"0 list", "0 start Launcher.exe", "0 list Launcher.exe", "0 wait 1s",
                      "1 list Launcher.exe", "1 wait 1s", "2 list Launcher.exe", "2 wait 1s"}));
     EXPECT_EQ(platform.Now(), 3);
-    EXPECT_FALSE(state.INITIALIZED.load());
+    EXPECT_FALSE(records.state.INITIALIZED.load());
 }
 
 TEST(SupervisorLoop, AQuitDuringTheWaitBetweenPassesEndsItAtOnce) {
     LoadConfig(Config("interval = 3600\n"));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
-    Quit(platform, state, 5);
+    Quit(platform, records, 5);
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
     EXPECT_EQ(platform.Timeline(), Concat({StartAllAt(0), {"0 wait 3600s"}}));
     EXPECT_EQ(platform.Now(), 5);
 }
@@ -485,7 +485,7 @@ TEST(SupervisorLoop, AFailedNarrowListingShowsItsNoticeAndEndsSupervision) {
         SCOPED_TRACE(c.behaviour);
         LoadConfig(Config("interval = 10\n"));
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
         InstallTools(platform);
         if (c.fail_at == 0) {
             platform.FailNextListingOf(c.image, "Access is denied");
@@ -498,13 +498,13 @@ TEST(SupervisorLoop, AFailedNarrowListingShowsItsNoticeAndEndsSupervision) {
         }
 
         std::vector<Lines> told_at;
-        Main main(state, platform, [&] { told_at.push_back(platform.Timeline()); });
+        Main main(records, platform, [&] { told_at.push_back(platform.Timeline()); });
 
         EXPECT_EQ(main.Check(), CheckEnd::ListingFailed);
         Lines expected = c.timeline;
         expected.push_back(std::to_string(c.fail_at) + " notice " + c.notice);
         EXPECT_EQ(platform.Timeline(), expected);
-        EXPECT_FALSE(state.INITIALIZED.load());
+        EXPECT_FALSE(records.state.INITIALIZED.load());
         // Told once, with everything but the last notice done.
         EXPECT_EQ(told_at, std::vector<Lines>{c.timeline});
     }
@@ -516,7 +516,7 @@ TEST(SupervisorLoop, GwLauncherThatCannotStartEndsSupervisionAfterTwoNotices) {
         SCOPED_TRACE(someone_to_tell ? "start-up is told" : "nobody to tell");
         LoadConfig(Config("interval = 10\n", "", missing_launcher));
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
         InstallTools(platform);
         std::vector<Lines> told_at;
         std::function<void()> tell;
@@ -524,7 +524,7 @@ TEST(SupervisorLoop, GwLauncherThatCannotStartEndsSupervisionAfterTwoNotices) {
             tell = [&] { told_at.push_back(platform.Timeline()); };
         }
 
-        EXPECT_EQ(Main(state, platform, tell).Check(), CheckEnd::LauncherFailed);
+        EXPECT_EQ(Main(records, platform, tell).Check(), CheckEnd::LauncherFailed);
         EXPECT_EQ(platform.Timeline(), (Lines{"0 list", "0 notice " + kLauncherRetrieve,
                                               "0 notice " + kLauncherUnableToStart}));
         EXPECT_TRUE(platform.Starts().empty());
@@ -540,12 +540,12 @@ TEST(SupervisorLoop, MissingOptionalEntryBringsItsTwoWarningsOnEveryPass) {
     const std::string missing_toolbox = "[path]\n" + kLauncherLine + kTexmodLine + kUmodLine;
     LoadConfig(Config("interval = 5\n", "", missing_toolbox));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
-    Quit(platform, state, 7);
+    Quit(platform, records, 7);
     int endings = 0;
 
-    EXPECT_EQ(Main(state, platform, [&endings] { ++endings; }).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform, [&endings] { ++endings; }).Check(), CheckEnd::Quit);
     // An optional tool's failure does not end supervision, so nothing is told.
     EXPECT_EQ(endings, 0);
     EXPECT_EQ(platform.Timeline(),
@@ -561,11 +561,11 @@ TEST(SupervisorLoop, AnOptionalToolSwitchedOffIsSkippedSilently) {
         "[path]\n" + kLauncherLine + "gwtoolbox = ''\n" + kTexmodLine + "umod = ''\n";
     LoadConfig(Config("interval = 5\n", "", off));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
-    Quit(platform, state, 7);
+    Quit(platform, records, 7);
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
     EXPECT_EQ(platform.Timeline(),
               (Lines{"0 list", "0 start Launcher.exe", "0 list Launcher.exe", "0 start TexMod.exe",
                      "0 list TexMod.exe", "0 wait 5s", "5 list", "5 wait 5s"}));
@@ -595,13 +595,13 @@ TEST(SupervisorLoop, IntervalGivesWholeSecondWaitsAndAnUnreadableOneWarnsOnce) {
         SCOPED_TRACE(c.keepalive);
         LoadConfig(Config(c.keepalive));
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
         InstallTools(platform);
         RunAllTools(platform);
         // Three passes, so every wait is seen to have the same length.
-        platform.At(200, [&state] { state.RequestExit(); });
+        platform.At(200, [&records] { records.state.RequestExit(); });
 
-        EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+        EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
         const Lines timeline = platform.Timeline();
         Lines notices;
         Lines waits;
@@ -657,12 +657,12 @@ TEST(SupervisorLoop, TheIntervalWarningWaitsForTheFirstCompletePassAndComesBefor
         SCOPED_TRACE(c.behaviour);
         LoadConfig(Config("active = True\n", "", c.paths));
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
         InstallTools(platform);
         c.script(platform);
-        Quit(platform, state, 100);
+        Quit(platform, records, 100);
 
-        EXPECT_EQ(Main(state, platform).Check(), c.end);
+        EXPECT_EQ(Main(records, platform).Check(), c.end);
         EXPECT_EQ(platform.Timeline(), c.timeline);
     }
 }
@@ -670,11 +670,11 @@ TEST(SupervisorLoop, TheIntervalWarningWaitsForTheFirstCompletePassAndComesBefor
 TEST(SupervisorLoop, KeepAliveOffNeedsNoInterval) {
     LoadConfig(Config("active = False\n"));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
-    Quit(platform, state, 10);
+    Quit(platform, records, 10);
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
     EXPECT_TRUE(platform.Notices().empty());
     EXPECT_EQ(platform.Timeline(), Concat({StartAllAt(0), {"0 wait until request"}}));
 }
@@ -682,16 +682,16 @@ TEST(SupervisorLoop, KeepAliveOffNeedsNoInterval) {
 TEST(SupervisorLoop, EachPassStoresItsListingForTheStartProcedures) {
     LoadConfig(Config("interval = 10\n"));
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
     InstallTools(platform);
     RunAllTools(platform);
     std::optional<process::Listing> seen_in_wait;
     platform.At(5, [&] {
-        seen_in_wait = state.ProcessNameList();
-        state.RequestExit();
+        seen_in_wait = records.state.ProcessNameList();
+        records.state.RequestExit();
     });
 
-    EXPECT_EQ(Main(state, platform).Check(), CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), CheckEnd::Quit);
     ASSERT_TRUE(seen_in_wait.has_value());
     const auto* snapshot = std::get_if<process::ProcessSnapshot>(&*seen_in_wait);
     ASSERT_NE(snapshot, nullptr);
@@ -699,7 +699,7 @@ TEST(SupervisorLoop, EachPassStoresItsListingForTheStartProcedures) {
         EXPECT_TRUE(snapshot->contains(image)) << image;
     }
     // And the slots now hold the names the tray needs.
-    EXPECT_EQ(state.ImageName(Slot::UMOD_EXE), "uMod.exe");
+    EXPECT_EQ(records.state.ImageName(Slot::UMOD_EXE), "uMod.exe");
 }
 
 }  // namespace

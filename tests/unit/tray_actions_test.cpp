@@ -13,6 +13,8 @@
 #include "config_on_disk.h"
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
+#include "supervision/player_actions.h"
+#include "supervision/shared_records.h"
 #include "supervision/start_procedure.h"
 #include "tray/tray_menu.h"
 
@@ -21,8 +23,9 @@ namespace {
 
 using fakes::FakePlatform;
 using fakes::StartCall;
+using supervision::PlayerActions;
+using supervision::SharedRecords;
 using supervision::Slot;
-using supervision::SupervisorState;
 
 class NoIcon final : public TrayIcon {
   public:
@@ -290,35 +293,36 @@ TEST_P(ActionTable, DoesWhatTheEntrySays) {
     if (c.starts_fail) {
         platform.FailStarts("refused");
     }
-    SupervisorState state;
+    SharedRecords records;
+    PlayerActions actions(records, platform);
     for (std::size_t i = 0; i < c.slots.size(); ++i) {
-        state.SetImageName(static_cast<Slot>(i), c.slots[i]);
+        records.state.SetImageName(static_cast<Slot>(i), c.slots[i]);
     }
     process::ProcessSnapshot latest;
     for (const std::string& name : c.latest) {
         latest.emplace(name, 1);
     }
-    state.SetProcessNameList(latest);
+    records.state.SetProcessNameList(latest);
     if (c.failing_listings > 0) {
         platform.FailListings(c.failing_listings, "no snapshot today");
     }
 
     NoIcon icon;
-    c.action(c.with_tray ? &icon : nullptr, platform, state);
+    c.action(c.with_tray ? &icon : nullptr, platform, actions);
 
     EXPECT_EQ(platform.Notices(), c.notices);
     EXPECT_EQ(platform.Kills(), c.kills);
     EXPECT_EQ(platform.Starts(), c.starts);
-    EXPECT_EQ(state.FORCE.load(), c.force);
-    EXPECT_EQ(state.EXITED.load(), c.exited);
-    EXPECT_FALSE(state.INITIALIZED.load());
+    EXPECT_EQ(records.state.FORCE.load(), c.force);
+    EXPECT_EQ(records.state.EXITED.load(), c.exited);
+    EXPECT_FALSE(records.state.INITIALIZED.load());
     std::vector<std::string> running_after = c.running_after;
     std::sort(running_after.begin(), running_after.end());
     EXPECT_EQ(RunningNames(platform), running_after);
     // The slots follow the settings; an action never forgets a known name.
     for (std::size_t i = 0; i < c.slots.size(); ++i) {
         if (c.slots[i] && !c.slots[i]->empty()) {
-            EXPECT_TRUE(state.ImageName(static_cast<Slot>(i)).has_value()) << "slot " << i;
+            EXPECT_TRUE(records.state.ImageName(static_cast<Slot>(i)).has_value()) << "slot " << i;
         }
     }
 }
@@ -350,12 +354,13 @@ TEST(QuitSwitch, EndsTheToolsExactlyWhenTheValueIsTrue) {
         LoadConfig(kPaths, std::string("close_all_executables_on_exit = ") + c.written + "\n");
         FakePlatform platform;
         platform.AddProcess("Toolbox.exe", 7);
-        SupervisorState state;
-        state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
-        GUI_OnExit(nullptr, platform, state);
+        SharedRecords records;
+        PlayerActions actions(records, platform);
+        records.state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+        GUI_OnExit(nullptr, platform, actions);
         EXPECT_EQ(platform.Kills(), c.ends_tools ? std::vector<std::string>{"Toolbox.exe"}
                                                  : std::vector<std::string>{});
-        EXPECT_TRUE(state.EXITED.load());
+        EXPECT_TRUE(records.state.EXITED.load());
         EXPECT_TRUE(platform.Notices().empty());
     }
 }
@@ -432,18 +437,20 @@ TEST(ActionFailures, AreShownAsErrorNoticesAndNeverLeaveTheAction) {
         fake.AddProcess("Toolbox.exe", 2);
         fake.AddProcess("uMod.exe", 3);
         FailingPlatform platform(fake, c.where, c.unknown);
-        SupervisorState state;
+        SharedRecords records;
+        // The restarts run on the failing platform, as the tray's actions do.
+        PlayerActions actions(records, platform);
         for (std::size_t i = 0; i < kAllKnown.size(); ++i) {
-            state.SetImageName(static_cast<Slot>(i), kAllKnown[i]);
+            records.state.SetImageName(static_cast<Slot>(i), kAllKnown[i]);
         }
         NoIcon icon;
-        EXPECT_NO_THROW(c.action(&icon, platform, state));
+        EXPECT_NO_THROW(c.action(&icon, platform, actions));
         const std::vector<std::string> notices = fake.Notices();
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0], c.unknown ? "ERROR: The tray action failed for an unknown reason."
                                         : "ERROR: The system refused: access denied");
-        EXPECT_FALSE(state.FORCE.load());
-        EXPECT_EQ(state.EXITED.load(), c.exited);
+        EXPECT_FALSE(records.state.FORCE.load());
+        EXPECT_EQ(records.state.EXITED.load(), c.exited);
     }
 }
 
@@ -451,10 +458,11 @@ TEST(SessionEnd, EndsTheLoopWithoutEndingAnyTool) {
     LoadConfig(kPaths, "close_all_executables_on_exit = True\n");
     FakePlatform platform;
     platform.AddProcess("Launcher.exe", 1);
-    SupervisorState state;
-    state.SetImageName(Slot::GW_LAUNCHER_EXE, "Launcher.exe");
-    OnSessionEnd(state);
-    EXPECT_TRUE(state.EXITED.load());
+    SharedRecords records;
+    PlayerActions actions(records, platform);
+    records.state.SetImageName(Slot::GW_LAUNCHER_EXE, "Launcher.exe");
+    OnSessionEnd(actions);
+    EXPECT_TRUE(records.state.EXITED.load());
     EXPECT_TRUE(platform.Kills().empty());
     EXPECT_TRUE(platform.ListingRequests().empty());
     EXPECT_TRUE(platform.Notices().empty());
@@ -527,11 +535,12 @@ TEST(SingleRestart, WaitsForTheEndedToolToLeaveTheListBeforeStartingItAgain) {
         fake.AddProgram("C:\\Tools\\Toolbox.exe");
         fake.AddProcess("Toolbox.exe", 9);
         LingeringPlatform platform(fake, c.listed_after_kill);
-        SupervisorState state;
-        state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+        SharedRecords records;
+        PlayerActions actions(records, platform);
+        records.state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
         NoIcon icon;
         // Without a tray the action shows no "WARNING: " notice.
-        GUI_RestartGWToolbox(c.notice != nullptr ? &icon : nullptr, platform, state);
+        GUI_RestartGWToolbox(c.notice != nullptr ? &icon : nullptr, platform, actions);
         EXPECT_EQ(fake.Kills(), std::vector<std::string>{"Toolbox.exe"});
         EXPECT_EQ(fake.Starts().size(), c.started ? 1u : 0u);
         EXPECT_EQ(fake.SleptSeconds(), c.slept);
@@ -555,27 +564,29 @@ TEST(TrayBesideTheLoop, ActionsAndStartProceduresShareTheStateSafely) {
     for (const std::string& program : kAllPrograms) {
         platform.AddProgram(program);
     }
-    SupervisorState state;
+    SharedRecords records;
+    PlayerActions actions(records, platform);
+    const supervision::StartRecords starts = supervision::StartRecordsOf(records);
     constexpr int kRounds = 40;
     int passes_taken = 0;
     std::thread loop([&] {
         for (int i = 0; i < kRounds; ++i) {
-            supervision::RunGuildWarsLauncher(state, platform);
-            supervision::RunGWToolBox(state, platform);
-            passes_taken += state.TakeForce() ? 1 : 0;
+            supervision::RunGuildWarsLauncher(records.settings, starts, platform);
+            supervision::RunGWToolBox(records.settings, starts, platform);
+            passes_taken += records.state.TakeForce() ? 1 : 0;
         }
     });
     std::thread tray_thread([&] {
         for (int i = 0; i < kRounds; ++i) {
-            GUI_RestartAll(nullptr, platform, state);
-            GUI_RestartGWToolbox(nullptr, platform, state);
+            GUI_RestartAll(nullptr, platform, actions);
+            GUI_RestartGWToolbox(nullptr, platform, actions);
         }
-        GUI_OnExit(nullptr, platform, state);
+        GUI_OnExit(nullptr, platform, actions);
     });
     loop.join();
     tray_thread.join();
 
-    EXPECT_TRUE(state.EXITED.load());
+    EXPECT_TRUE(records.state.EXITED.load());
     EXPECT_LE(passes_taken, kRounds);
     EXPECT_TRUE(platform.Notices().empty());
     for (const std::string& kill : platform.Kills()) {
@@ -584,7 +595,8 @@ TEST(TrayBesideTheLoop, ActionsAndStartProceduresShareTheStateSafely) {
     for (const StartCall& start : platform.Starts()) {
         EXPECT_EQ(start.folder, "C:\\Tools");
     }
-    EXPECT_EQ(state.ImageName(Slot::GW_TOOLBOX_EXE), std::optional<std::string>("Toolbox.exe"));
+    EXPECT_EQ(records.state.ImageName(Slot::GW_TOOLBOX_EXE),
+              std::optional<std::string>("Toolbox.exe"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
+#include "supervision/player_actions.h"
+#include "supervision/shared_records.h"
 #include "tray/tray_actions.h"
 
 namespace tray {
@@ -64,7 +66,7 @@ class NoIcon final : public TrayIcon {
     void Stop() override {}
 };
 
-// What running one command identifier does to the shared state, with nothing configured and
+// What running one command identifier does to the shared records, with nothing configured and
 // nothing running: only the flags and the tray's own fate tell the commands apart.
 TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit) {
     configini::clear();
@@ -118,11 +120,12 @@ TEST(TrayMenu, RunCommandCallsTheEntryOfTheIdentifierAndEndsTheTrayOnlyAfterQuit
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.id);
         fakes::FakePlatform platform;
-        supervision::SupervisorState state;
+        supervision::SharedRecords records;
+        supervision::PlayerActions actions(records, platform);
         NoIcon icon;
-        EXPECT_EQ(RunCommand(c.id, &icon, platform, state), c.after);
-        EXPECT_EQ(state.FORCE.load(), c.force);
-        EXPECT_EQ(state.EXITED.load(), c.exited);
+        EXPECT_EQ(RunCommand(c.id, &icon, platform, actions), c.after);
+        EXPECT_EQ(records.state.FORCE.load(), c.force);
+        EXPECT_EQ(records.state.EXITED.load(), c.exited);
         EXPECT_EQ(platform.Notices(), c.notices);
     }
 }

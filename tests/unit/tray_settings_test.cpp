@@ -14,7 +14,9 @@
 #include "config_on_disk.h"
 #include "fake_platform.h"
 #include "libs/configini/configini.h"
+#include "supervision/player_actions.h"
 #include "supervision/settings.h"
+#include "supervision/shared_records.h"
 #include "supervision/supervisor.h"
 #include "tray/status_feed.h"
 #include "tray/status_text.h"
@@ -26,8 +28,9 @@ namespace {
 
 using fakes::FakePlatform;
 using supervision::Main;
+using supervision::PlayerActions;
+using supervision::SharedRecords;
 using supervision::Slot;
-using supervision::SupervisorState;
 using Lines = std::vector<std::string>;
 
 class NoIcon final : public TrayIcon {
@@ -50,10 +53,10 @@ std::string Config(const std::string& paths, const std::string& keepalive = "int
 }
 
 // Loads `text` as the program does at start-up and puts it in force.
-void StartWith(SupervisorState& state, const std::string& text) {
+void StartWith(supervision::SettingsInForce& settings, const std::string& text) {
     ASSERT_TRUE(fakes::LoadConfigText(text));
-    state.SetConfigPath(fakes::WriteConfigText(text));
-    state.CurrentSettings();
+    settings.SetConfigPath(fakes::WriteConfigText(text));
+    settings.Current();
 }
 
 void InstallTools(FakePlatform& platform) {
@@ -96,19 +99,20 @@ TEST(TraySettings, ReloadPutsTheNewSettingsInForceOnlyWhenTheWholeFileLoaded) {
     for (const ReloadCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
-        StartWith(state, Config(Paths()));
-        const supervision::SettingsPtr before = state.CurrentSettings();
-        state.SetPaused(c.paused);
-        state.TakeResume();
+        SharedRecords records;
+        PlayerActions actions(records, platform);
+        StartWith(records.settings, Config(Paths()));
+        const supervision::SettingsPtr before = records.settings.Current();
+        records.pause.SetPaused(c.paused);
+        records.pause.TakeResume();
         fakes::WriteConfigText(c.new_text);
 
-        GUI_ReloadConfig(nullptr, platform, state);
+        GUI_ReloadConfig(nullptr, platform, actions);
 
-        const supervision::SettingsPtr after = state.CurrentSettings();
+        const supervision::SettingsPtr after = records.settings.Current();
         EXPECT_EQ(after != before, c.replaced);
-        EXPECT_EQ(state.SettingsGeneration(), c.replaced ? 1u : 0u);
-        EXPECT_EQ(state.TakeResume(), c.pass_now);
+        EXPECT_EQ(records.settings.Generation(), c.replaced ? 1u : 0u);
+        EXPECT_EQ(records.pause.TakeResume(), c.pass_now);
         ASSERT_EQ(platform.Notices().size(), 1u);
         const std::string notice = platform.Notices()[0];
         EXPECT_EQ(notice.rfind(c.notice, 0), 0u) << notice;
@@ -123,34 +127,36 @@ TEST(TraySettings, ReloadPutsTheNewSettingsInForceOnlyWhenTheWholeFileLoaded) {
 
 TEST(TraySettings, ReloadOfAMissingFileKeepsTheSettingsAndSaysWhy) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, Config(Paths()));
-    state.SetConfigPath("/nonexistent/config.ini");
-    GUI_ReloadConfig(nullptr, platform, state);
+    SharedRecords records;
+    PlayerActions actions(records, platform);
+    StartWith(records.settings, Config(Paths()));
+    records.settings.SetConfigPath("/nonexistent/config.ini");
+    GUI_ReloadConfig(nullptr, platform, actions);
     EXPECT_EQ(platform.Notices(),
               Lines{"ERROR: Unable to load config file 'config.ini'.\n"
                     "Config 'config' is not found at '/nonexistent/config.ini'..\n"
                     "The settings in use are kept."});
-    EXPECT_EQ(state.SettingsGeneration(), 0u);
+    EXPECT_EQ(records.settings.Generation(), 0u);
 }
 
 TEST(TraySettings, AfterAReloadTheRestartEntriesFollowTheNewPaths) {
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
+    PlayerActions actions(records, platform);
     InstallTools(platform);
     platform.AddDirectory("C:\\Other");
     platform.AddProgram("C:\\Other\\TexMod2.exe");
-    StartWith(state, Config(Paths()));
-    state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
-    state.SetImageName(Slot::OPENTEXMOD_EXE, "TexMod.exe");
+    StartWith(records.settings, Config(Paths()));
+    records.state.SetImageName(Slot::GW_TOOLBOX_EXE, "Toolbox.exe");
+    records.state.SetImageName(Slot::OPENTEXMOD_EXE, "TexMod.exe");
     platform.AddProcess("Toolbox.exe", 10);
     platform.AddProcess("TexMod.exe", 11);
     fakes::WriteConfigText(Config(Paths("C:\\Other\\TexMod2.exe", "''")));
-    GUI_ReloadConfig(nullptr, platform, state);
+    GUI_ReloadConfig(nullptr, platform, actions);
 
     NoIcon icon;
-    RunCommand(4, &icon, platform, state);
-    RunCommand(5, &icon, platform, state);
+    RunCommand(4, &icon, platform, actions);
+    RunCommand(5, &icon, platform, actions);
     // GWToolbox is switched off now: nothing of it is ended; OpenTexMod's restart starts the
     // new program and leaves the old one alone.
     EXPECT_EQ(platform.Kills(), Lines{});
@@ -198,15 +204,16 @@ TEST(TraySettings, PauseStartWithWindowsAndOpenConfigTellOnlyTheirFailures) {
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
-        StartWith(state, Config(Paths()));
-        state.SetConfigPath("C:\\Games\\Tarrowind\\config.ini");
+        SharedRecords records;
+        PlayerActions actions(records, platform);
+        StartWith(records.settings, Config(Paths()));
+        records.settings.SetConfigPath("C:\\Games\\Tarrowind\\config.ini");
         c.setup(platform);
-        EXPECT_EQ(RunCommand(c.id, nullptr, platform, state), AfterCommand::KeepRunning);
-        EXPECT_EQ(state.Paused(), c.paused);
-        EXPECT_EQ(EntryOf(kPauseId)->checked(platform, state), c.paused);
+        EXPECT_EQ(RunCommand(c.id, nullptr, platform, actions), AfterCommand::KeepRunning);
+        EXPECT_EQ(records.pause.Paused(), c.paused);
+        EXPECT_EQ(EntryOf(kPauseId)->checked(platform, actions), c.paused);
         EXPECT_EQ(platform.StartsWithWindows(), c.starts_with_windows);
-        EXPECT_EQ(EntryOf(kStartWithWindowsId)->checked(platform, state), c.starts_with_windows);
+        EXPECT_EQ(EntryOf(kStartWithWindowsId)->checked(platform, actions), c.starts_with_windows);
         EXPECT_EQ(platform.Opened(), c.opened);
         EXPECT_EQ(platform.Notices(), c.notices);
     }
@@ -214,13 +221,14 @@ TEST(TraySettings, PauseStartWithWindowsAndOpenConfigTellOnlyTheirFailures) {
 
 TEST(TraySettings, PickingPauseAgainResumesWithAPassAtOnce) {
     FakePlatform platform;
-    SupervisorState state;
-    StartWith(state, Config(Paths()));
-    RunCommand(kPauseId, nullptr, platform, state);
-    EXPECT_FALSE(state.TakeResume());
-    RunCommand(kPauseId, nullptr, platform, state);
-    EXPECT_FALSE(state.Paused());
-    EXPECT_TRUE(state.TakeResume());
+    SharedRecords records;
+    PlayerActions actions(records, platform);
+    StartWith(records.settings, Config(Paths()));
+    RunCommand(kPauseId, nullptr, platform, actions);
+    EXPECT_FALSE(records.pause.TakeResume());
+    RunCommand(kPauseId, nullptr, platform, actions);
+    EXPECT_FALSE(records.pause.Paused());
+    EXPECT_TRUE(records.pause.TakeResume());
 }
 
 // A reload while the loop waits between passes, in virtual time.
@@ -266,19 +274,20 @@ TEST(TraySettings, AReloadDuringTheWaitIsInForceForTheLoopAtOnce) {
     for (const LoopReloadCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
+        PlayerActions actions(records, platform);
         InstallTools(platform);
         platform.AddDirectory("C:\\Other");
         platform.AddProgram("C:\\Other\\TexMod2.exe");
-        StartWith(state, Config(Paths()));
+        StartWith(records.settings, Config(Paths()));
         platform.At(10, [&] {
             fakes::WriteConfigText(c.new_text);
-            GUI_ReloadConfig(nullptr, platform, state);
+            GUI_ReloadConfig(nullptr, platform, actions);
         });
         platform.At(20, [&] { c.later(platform); });
-        platform.At(25, [&] { state.RequestExit(); });
+        platform.At(25, [&] { records.state.RequestExit(); });
 
-        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
         const Lines timeline = platform.Timeline();
         for (const std::string& line : c.present) {
             EXPECT_TRUE(Contains(timeline, line)) << line;
@@ -286,7 +295,7 @@ TEST(TraySettings, AReloadDuringTheWaitIsInForceForTheLoopAtOnce) {
         for (const std::string& line : c.absent) {
             EXPECT_FALSE(Contains(timeline, line)) << line;
         }
-        const std::string status = StatusText(state.Status());
+        const std::string status = StatusText(actions.Status());
         EXPECT_NE(status.find(c.status_line), std::string::npos) << status;
     }
 }
@@ -311,13 +320,14 @@ TEST(TraySettings, ThePlayersOrdersNeverRaceTheLoop) {
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
+        PlayerActions actions(records, platform);
         InstallTools(platform);
-        StartWith(state, Config(Paths(), "interval = 60\n", c.settings));
-        platform.At(10, [&] { RunCommand(c.id, nullptr, platform, state); });
-        platform.At(30, [&] { state.RequestExit(); });
+        StartWith(records.settings, Config(Paths(), "interval = 60\n", c.settings));
+        platform.At(10, [&] { RunCommand(c.id, nullptr, platform, actions); });
+        platform.At(30, [&] { records.state.RequestExit(); });
 
-        Main(state, platform).Check();
+        Main(records, platform).Check();
         const Lines timeline = platform.Timeline();
         EXPECT_EQ(CountOf(timeline, "0 start Toolbox.exe") + CountOf(timeline, "10 start Toolbox.exe"),
                   c.toolbox_starts);
@@ -332,25 +342,26 @@ TEST(TraySettings, ThePlayersOrdersNeverRaceTheLoop) {
 // sees whole settings (the thread sanitizer build watches the sharing).
 TEST(TraySettings, ReloadsAndTrayActionsWhileTheLoopRuns) {
     FakePlatform platform;
-    SupervisorState state;
+    SharedRecords records;
+    PlayerActions actions(records, platform);
     InstallTools(platform);
     platform.AddDirectory("C:\\Other");
     platform.AddProgram("C:\\Other\\TexMod2.exe");
-    StartWith(state, Config(Paths(), "interval = 1\n"));
+    StartWith(records.settings, Config(Paths(), "interval = 1\n"));
     std::atomic<bool> done{false};
     std::thread tray([&] {
         for (int round = 0; round < 30; ++round) {
             fakes::WriteConfigText(
                 Config(Paths(round % 2 == 0 ? "C:\\Other\\TexMod2.exe" : "C:\\Tools\\TexMod.exe"),
                        round % 3 == 0 ? "interval = 2\n" : "interval = 1\nactive = True\n"));
-            GUI_ReloadConfig(nullptr, platform, state);
-            RunCommand(round % 5 == 0 ? kPauseId : 5, nullptr, platform, state);
-            (void)StatusText(state.Status());
+            GUI_ReloadConfig(nullptr, platform, actions);
+            RunCommand(round % 5 == 0 ? kPauseId : 5, nullptr, platform, actions);
+            (void)StatusText(actions.Status());
         }
         done.store(true);
-        state.RequestExit();
+        records.state.RequestExit();
     });
-    EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+    EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
     tray.join();
     EXPECT_TRUE(done.load());
     for (const std::string& notice : platform.Notices()) {
@@ -367,9 +378,9 @@ TEST(TraySettings, ReloadsAndTrayActionsWhileTheLoopRuns) {
 // fetched (seen under Wine). The action's own changes, made before its notice, do arrive.
 class TrayModel {
   public:
-    TrayModel(SupervisorState& state, FakePlatform& platform, int last_second)
-        : state_(state), platform_(platform) {
-        state_.SetStatusListener([this] {
+    TrayModel(PlayerActions& actions, FakePlatform& platform, int last_second)
+        : actions_(actions), platform_(platform) {
+        actions_.SetStatusListener([this] {
             if (feed_.WakeUpDue() && !BoxOpen()) {
                 Take();
             }
@@ -383,13 +394,13 @@ class TrayModel {
             });
         }
     }
-    ~TrayModel() { state_.SetStatusListener({}); }
+    ~TrayModel() { actions_.SetStatusListener({}); }
     TrayModel(const TrayModel&) = delete;
     TrayModel& operator=(const TrayModel&) = delete;
 
     // Picks entry `id`; the notice it shows at its end stays open for `reading` seconds.
     void Pick(int id, int reading) {
-        RunCommand(id, &icon_, platform_, state_);
+        RunCommand(id, &icon_, platform_, actions_);
         box_until_ = platform_.Now() + reading;
     }
 
@@ -399,12 +410,12 @@ class TrayModel {
   private:
     bool BoxOpen() const { return platform_.Now() < box_until_; }
     void Take() {
-        if (const std::optional<supervision::StatusView> status = feed_.Take(state_)) {
+        if (const std::optional<supervision::StatusView> status = feed_.Take(actions_)) {
             shown_ = StatusText(*status);
         }
     }
 
-    SupervisorState& state_;
+    PlayerActions& actions_;
     FakePlatform& platform_;
     NoIcon icon_;
     StatusFeed feed_;
@@ -447,20 +458,21 @@ TEST(TrayStatus, FollowsThePlayersRestartsWithKeepAliveOnPausedAndOff) {
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         FakePlatform platform;
-        SupervisorState state;
+        SharedRecords records;
+        PlayerActions actions(records, platform);
         InstallTools(platform);
-        StartWith(state, Config(Paths(), c.keepalive));
-        TrayModel tray(state, platform, kQuitAt - 1);
+        StartWith(records.settings, Config(Paths(), c.keepalive));
+        TrayModel tray(actions, platform, kQuitAt - 1);
         platform.At(5, [&] {
             if (c.pause) {
-                RunCommand(kPauseId, nullptr, platform, state);
+                RunCommand(kPauseId, nullptr, platform, actions);
             }
             platform.SetStartedProgramsAppearAfter(c.appear_after);
         });
         platform.At(kRestartAt, [&] { tray.Pick(c.id, kReading); });
-        platform.At(kQuitAt, [&] { state.RequestExit(); });
+        platform.At(kQuitAt, [&] { records.state.RequestExit(); });
 
-        EXPECT_EQ(Main(state, platform).Check(), supervision::CheckEnd::Quit);
+        EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
         const std::string expected = "Tarrowind v2022.08.23" + c.title + all_running;
         // Restart all starts the tools one after another, each once the one before shows.
         const int last_start = kRestartAt + (c.id == 1 ? 3 * c.appear_after : 0);

@@ -8,7 +8,9 @@
 
 #include "config_on_disk.h"
 #include "fake_platform.h"
+#include "supervision/player_actions.h"
 #include "supervision/settings.h"
+#include "supervision/shared_records.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_menu.h"
 
@@ -32,15 +34,16 @@ std::string Config(const std::string& texmod) {
 
 TEST(TraySettingsWindow, EntryFourteenAsksTheTrayForItsWindowAndNothingElse) {
     fakes::FakePlatform platform;
-    supervision::SupervisorState state;
+    supervision::SharedRecords records;
+    supervision::PlayerActions actions(records, platform);
     CountingIcon icon;
-    EXPECT_EQ(RunCommand(kSettingsId, &icon, platform, state), AfterCommand::KeepRunning);
-    EXPECT_EQ(RunCommand(kSettingsId, &icon, platform, state), AfterCommand::KeepRunning);
+    EXPECT_EQ(RunCommand(kSettingsId, &icon, platform, actions), AfterCommand::KeepRunning);
+    EXPECT_EQ(RunCommand(kSettingsId, &icon, platform, actions), AfterCommand::KeepRunning);
     EXPECT_EQ(icon.shown, 2);
-    EXPECT_EQ(RunCommand(kSettingsId, nullptr, platform, state), AfterCommand::KeepRunning);
+    EXPECT_EQ(RunCommand(kSettingsId, nullptr, platform, actions), AfterCommand::KeepRunning);
     EXPECT_EQ(platform.Notices(), Lines{});
-    EXPECT_FALSE(state.FORCE.load());
-    EXPECT_FALSE(state.EXITED.load());
+    EXPECT_FALSE(records.state.FORCE.load());
+    EXPECT_FALSE(records.state.EXITED.load());
 }
 
 // Each case runs twice, once through Reload config.ini and once as the window's Save applies
@@ -66,21 +69,23 @@ TEST(TraySettingsWindow, ASavedFileIsPutInForceAsReloadDoesWithoutItsInfoNotice)
         };
         auto run = [&](bool through_reload) {
             fakes::FakePlatform platform;
-            supervision::SupervisorState state;
+            supervision::SharedRecords records;
+            supervision::PlayerActions actions(records, platform);
             EXPECT_TRUE(fakes::LoadConfigText(Config("C:\\Tools\\TexMod.exe")));
-            state.SetConfigPath(fakes::WriteConfigText(Config("C:\\Tools\\TexMod.exe")));
-            state.CurrentSettings();
-            state.SetPaused(c.paused);
-            state.TakeResume();
+            records.settings.SetConfigPath(fakes::WriteConfigText(Config("C:\\Tools\\TexMod.exe")));
+            records.settings.Current();
+            records.pause.SetPaused(c.paused);
+            records.pause.TakeResume();
             fakes::WriteConfigText(c.new_text);
             if (through_reload) {
-                GUI_ReloadConfig(nullptr, platform, state);
+                GUI_ReloadConfig(nullptr, platform, actions);
             } else {
-                ApplySavedSettings(platform, state);
+                ApplySavedSettings(platform, actions);
             }
-            return Outcome{static_cast<unsigned>(state.SettingsGeneration()), state.TakeResume(),
-                           std::string(state.CurrentSettings()->paths[2].AsText()->View()),
-                           state.RecentEvents(10), platform.Notices()};
+            return Outcome{static_cast<unsigned>(records.settings.Generation()),
+                           records.pause.TakeResume(),
+                           std::string(records.settings.Current()->paths[2].AsText()->View()),
+                           records.news.RecentEvents(10), platform.Notices()};
         };
         const Outcome reload = run(true);
         const Outcome saved = run(false);

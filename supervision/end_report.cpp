@@ -1,0 +1,29 @@
+#include "supervision/end_report.h"
+
+#include <algorithm>
+
+#include "supervision/loop_settings.h"
+
+namespace supervision {
+
+void EndReport::ToolExited(const ToolExit& exit, TimeOfDay at) {
+    const LoopSettings loop = settings_.Current()->Loop();
+    const KeepAliveMode mode = !loop.keep_alive  ? KeepAliveMode::Off
+                               : pause_.Paused() ? KeepAliveMode::Paused
+                                                 : KeepAliveMode::On;
+    const std::int64_t interval =
+        std::max<std::int64_t>(loop.interval.value_or(kFallbackInterval), 1);
+    news_.TellToolEnd(exit, mode, interval, at);
+    watched_.Ended(exit.slot, exit.pid);
+    board_.SetRunning(exit.slot, false);
+    ends_.AddExit(exit);
+}
+
+void EndReport::HungEnded(Slot slot, std::uint32_t pid) {
+    if (watched_.EndedIfWatched(slot, pid)) {
+        board_.SetRunning(slot, false);
+    }
+    ends_.AddHangEnd(pid);
+}
+
+}  // namespace supervision
