@@ -15,6 +15,7 @@
 
 #include "supervision/loop_settings.h"
 #include "supervision/loop_waits.h"
+#include "supervision/pass.h"
 #include "supervision/platform.h"
 #include "supervision/shared_records.h"
 #include "supervision/tool_profile.h"
@@ -28,24 +29,9 @@ enum class CheckEnd {
     ListingFailed,   // a listing failed while waiting for a started tool
 };
 
-// How many one-second listings the loop waits for a started tool to show before it goes on
-// with the next tool; the tool is tried again on the next pass.
-inline constexpr int kToolAppearListings = 60;
-
 // The loop's own notices.
-std::string UnableToStartInLoopNotice(const ToolProfile& profile);
-std::string ProcessListNotice(const ToolProfile& profile, std::string_view failure);
 std::string IntervalWarningNotice();
 std::string HangTimeWarningNotice();
-
-// Why a pass runs.
-enum class PassKind {
-    First,      // the first one, at start-up
-    KeepAlive,  // the interval is over, a watched tool ended, or keep-alive resumed
-    Forced,     // the player's "Restart all": runs even while keep-alive is paused
-    Settings,   // new settings were put in force
-    Resumed,    // keep-alive is off, and the player resumed it from a pause
-};
 
 class Main {
   public:
