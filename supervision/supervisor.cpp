@@ -57,18 +57,18 @@ CheckEnd Main::Check() {
     };
     take_settings();
     EarlyPasses early;
-    std::optional<PassKind> kind = PassKind::First;
+    PassKind kind = PassKind::First;
     std::vector<std::uint32_t> ended;
 
     for (;;) {
         // The settings are taken once per pass: a reload meanwhile counts from the next one.
         if (records_.settings.Generation() != generation) {
             take_settings();
-            if (*kind != PassKind::Forced) {
+            if (kind != PassKind::Forced) {
                 kind = PassKind::Settings;
             }
         }
-        PassResult pass = RunPass(*settings, loop, *kind, ended, records_, requests_, platform_);
+        PassResult pass = RunPass(*settings, loop, kind, ended, records_, requests_, platform_);
         ended.clear();
         switch (pass.end) {
             case PassEnd::Quit:
@@ -97,26 +97,27 @@ CheckEnd Main::Check() {
                 }
                 break;
         }
+        std::optional<PassKind> next;
         if (!loop.keep_alive) {
             // One pass, then only what the tray asks for: another pass, or the end.
             switch (WaitForPassRequest(requests_, platform_)) {
                 case TrayRequest::Quit:
-                    kind = std::nullopt;
                     break;
                 case TrayRequest::RestartAll:
-                    kind = PassKind::Forced;
+                    next = PassKind::Forced;
                     break;
                 case TrayRequest::Resume:
-                    kind = PassKind::Resumed;
+                    next = PassKind::Resumed;
                     break;
             }
         } else {
             records_.state.INITIALIZED.store(true);
-            kind = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
+            next = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
         }
-        if (!kind) {
+        if (!next) {
             return CheckEnd::Quit;
         }
+        kind = *next;
     }
 }
 
