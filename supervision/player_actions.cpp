@@ -31,11 +31,12 @@ std::optional<std::string> PlayerActions::Reload() {
     }
     // The whole file has loaded: only now does anything that the program uses change. Told
     // before the pass that the new settings bring, so the events read in order; that pass asks
-    // for administrator rights again where they were declined.
+    // for administrator rights again where they were declined. While keep-alive is paused the
+    // pass only looks, so that the status shows at once what runs under the new settings (a
+    // tool switched on again whose program kept running reads "running").
     RecordEvent(records_.news, platform_, kReloadedEvent);
     PutSettingsInForce(ReadSettings(shell::kConfigName),
-                       {records_.state, records_.settings, records_.board, records_.pause},
-                       !records_.pause.Paused());
+                       {records_.state, records_.settings, records_.board, records_.pause}, true);
     return std::nullopt;
 }
 

@@ -34,8 +34,9 @@ class PlayerActions {
     bool Paused() const { return records_.pause.Paused(); }
 
     // Reads config.ini again by the start-up rules. Loaded: the new settings are in force at
-    // once and the loop runs a pass (unless keep-alive is paused); not loaded: the settings in
-    // use are kept and the notice that says why is handed back. Either way an event tells it.
+    // once and the loop runs a pass (one that only looks while keep-alive is paused); not
+    // loaded: the settings in use are kept and the notice that says why is handed back. Either
+    // way an event tells it.
     std::optional<std::string> Reload();
 
     // The quit entry, in two steps: with close_all_executables_on_exit on, the tools are ended

@@ -53,8 +53,8 @@ void GUI_OpenConfig(TrayIcon* tray, supervision::Platform& platform,
                     supervision::PlayerActions& actions);
 
 // Reads config.ini again by the start-up rules. Loaded: the new settings are in force at once
-// and the loop runs a pass (unless keep-alive is paused); not loaded: the settings in use are
-// kept. Either way a notice says which.
+// and the loop runs a pass (one that only looks while keep-alive is paused); not loaded: the
+// settings in use are kept. Either way a notice says which.
 void GUI_ReloadConfig(TrayIcon* tray, supervision::Platform& platform,
                       supervision::PlayerActions& actions);
 

@@ -88,8 +88,8 @@ TEST(TraySettings, ReloadPutsTheNewSettingsInForceOnlyWhenTheWholeFileLoaded) {
     const ReloadCase cases[] = {
         {"loaded: in force, a pass at once", Config(Paths("C:\\Other\\TexMod2.exe")), false, true,
          true, kReloaded},
-        {"loaded while paused: in force, no pass", Config(Paths("C:\\Other\\TexMod2.exe")), true,
-         true, false, kReloaded},
+        {"loaded while paused: in force, a pass that only looks",
+         Config(Paths("C:\\Other\\TexMod2.exe")), true, true, true, kReloaded},
         {"a value that fails half-way: the settings in use are kept",
          Config(Paths("C:\\Other\\TexMod2.exe")) + "interval = (1,\n", false, false, false,
          "ERROR: Unable to load config file 'config.ini'.\n"},
@@ -479,6 +479,63 @@ TEST(TrayStatus, FollowsThePlayersRestartsWithKeepAliveOnPausedAndOff) {
         for (int second = std::max(kRestartAt + kReading, last_start) + 1; second < kQuitAt;
              ++second) {
             EXPECT_EQ(tray.ShownAt(second), expected) << "at second " << second;
+        }
+    }
+}
+
+
+// A reload while keep-alive is paused starts nothing, yet the window shows at once what runs
+// under the new settings: a tool switched off (and found "not running" by the passes that only
+// look meanwhile) and switched on again while its program kept running reads "running" again at
+// once, whether keep-alive then waits long between passes or is off.
+TEST(TrayStatus, AReloadWhilePausedShowsWhatRunsAndStartsNothing) {
+    struct PausedCase {
+        const char* behaviour;
+        std::string keepalive;
+        std::string title;
+    };
+    const PausedCase cases[] = {
+        {"keep-alive on, a long interval", "interval = 600\n", " (keep-alive paused)"},
+        {"keep-alive off", "active = False\n", " (keep-alive paused)"},
+    };
+    const std::string toolbox_off = Paths("C:\\Tools\\TexMod.exe", "''");
+    const std::string short_interval = "interval = 2\n";
+    constexpr int kOffAt = 6;
+    constexpr int kKeepAliveAt = 12;
+    constexpr int kOnAt = 18;
+    constexpr int kReading = 1;
+    constexpr int kQuitAt = 30;
+    for (const PausedCase& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        FakePlatform platform;
+        SharedRecords records;
+        PlayerActions actions(records, platform);
+        InstallTools(platform);
+        StartWith(records.settings, Config(Paths(), short_interval));
+        TrayModel tray(actions, platform, kQuitAt - 1);
+        auto reload = [&](const std::string& text) {
+            fakes::WriteConfigText(text);
+            tray.Pick(kReloadConfigId, kReading);
+        };
+        platform.At(3, [&] { RunCommand(kPauseId, nullptr, platform, actions); });
+        platform.At(kOffAt, [&] { reload(Config(toolbox_off, short_interval)); });
+        platform.At(kKeepAliveAt, [&] { reload(Config(toolbox_off, c.keepalive)); });
+        platform.At(kOnAt, [&] { reload(Config(Paths(), c.keepalive)); });
+        platform.At(kQuitAt, [&] { records.state.RequestExit(); });
+
+        EXPECT_EQ(Main(records, platform).Check(), supervision::CheckEnd::Quit);
+        EXPECT_EQ(platform.Starts().size(), 4u) << "only the first pass starts anything";
+        const std::string toolbox_line = "\nGW Launcher: running\nGWToolbox: ";
+        const std::string others = "\nOpenTexMod: running\nuMod: running";
+        for (int second = kKeepAliveAt + kReading + 1; second < kOnAt; ++second) {
+            EXPECT_EQ(tray.ShownAt(second),
+                      "Tarrowind v2022.08.23" + c.title + toolbox_line + "off" + others)
+                << "at second " << second;
+        }
+        for (int second = kOnAt + kReading + 1; second < kQuitAt; ++second) {
+            EXPECT_EQ(tray.ShownAt(second),
+                      "Tarrowind v2022.08.23" + c.title + toolbox_line + "running" + others)
+                << "at second " << second;
         }
     }
 }

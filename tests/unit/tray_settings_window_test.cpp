@@ -91,7 +91,8 @@ TEST(TraySettingsWindow, ASavedFileIsPutInForceAsReloadDoesWithoutItsInfoNotice)
         const Outcome saved = run(false);
         const bool loads = c.new_text == Config("C:\\Other\\TexMod2.exe");
         EXPECT_EQ(saved.generation, loads ? 1u : 0u);
-        EXPECT_EQ(saved.pass_now, loads && !c.paused);
+        // Paused or not, a pass at once: while paused it only looks, for the status.
+        EXPECT_EQ(saved.pass_now, loads);
         EXPECT_EQ(saved.texmod, loads ? "C:\\Other\\TexMod2.exe" : "C:\\Tools\\TexMod.exe");
         EXPECT_EQ(saved.generation, reload.generation);
         EXPECT_EQ(saved.pass_now, reload.pass_now);
