@@ -125,7 +125,8 @@ TEST(AdministratorTool, IsStartedWatchedAndRestartedLikeAnyOtherTool) {
     for (const char* image : {"Launcher.exe", "Toolbox.exe", "TexMod.exe"}) {
         EXPECT_EQ(StartsOf(tools, image).size(), 1u) << image;
     }
-    EXPECT_TRUE(NoticeBoxes(running.child.pid()).empty()) << PrefixState();
+    const std::vector<SeenBox> boxes = BoxesOf(running.child.pid());
+    EXPECT_TRUE(boxes.empty()) << Describe(boxes) << PrefixState();
 
     PostCommand(running.tray, kQuit);
     EXPECT_EQ(running.child.WaitForExit(), std::optional<DWORD>(0));
