@@ -108,12 +108,11 @@ TEST(AdministratorTool, IsStartedWatchedAndRestartedLikeAnyOtherTool) {
         << "the ended tool was not started again within seconds\n"
         << PrefixState();
 
-    // Its restart entry ends it and starts it again.
+    // Its restart entry ends it and starts it again. OK hides the notice at once, but the
+    // program's tray thread destroys it a moment later: the box is waited for until it has gone,
+    // or the check below that nothing asked the player anything finds it still there.
     PostCommand(running.tray, kRestartUmod);
-    const std::optional<HWND> box = WaitForNoticeBox(running.child);
-    ASSERT_TRUE(box.has_value()) << PrefixState();
-    EXPECT_EQ(NoticeText(*box), "INFO: Restarted uMod.");
-    PressOk(*box);
+    EXPECT_EQ(ReadAndDismissNotice(running.child), "INFO: Restarted uMod.");
     EXPECT_TRUE(WaitFor([&] { return StartsOf(tools, "uMod.exe").size() == 3; }))
         << "the restart entry did not start it again";
     // The crash's start counts as keep-alive's; the player's own restart does not.
@@ -125,7 +124,8 @@ TEST(AdministratorTool, IsStartedWatchedAndRestartedLikeAnyOtherTool) {
     for (const char* image : {"Launcher.exe", "Toolbox.exe", "TexMod.exe"}) {
         EXPECT_EQ(StartsOf(tools, image).size(), 1u) << image;
     }
-    EXPECT_TRUE(NoticeBoxes(running.child.pid()).empty()) << PrefixState();
+    const std::vector<SeenBox> boxes = BoxesOf(running.child.pid());
+    EXPECT_TRUE(boxes.empty()) << Describe(boxes) << PrefixState();
 
     PostCommand(running.tray, kQuit);
     EXPECT_EQ(running.child.WaitForExit(), std::optional<DWORD>(0));

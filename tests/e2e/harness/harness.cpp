@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -69,6 +72,45 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
     return TRUE;
 }
 
+// Every box this test program has found, as it read the first time. A handle names one window
+// for as long as it lives, and Wine hands the same value out again only after many thousands of
+// windows: a box under a known handle but of another title is a new one.
+struct Sightings {
+    std::mutex mutex;
+    std::map<HWND, SeenBox> boxes;
+};
+
+Sightings& AllSightings() {
+    static Sightings sightings;
+    return sightings;
+}
+
+// The box as first seen: its title and text are read now unless they are known already (a box
+// still being made may show its title before its text). The text is read outside the lock, as
+// reading it waits on the box's thread.
+SeenBox Sight(HWND box) {
+    std::string title = Narrow(WindowTitle(box));
+    Sightings& sightings = AllSightings();
+    {
+        const std::lock_guard lock(sightings.mutex);
+        const auto known = sightings.boxes.find(box);
+        if (known != sightings.boxes.end() && known->second.title == title &&
+            !known->second.text.empty()) {
+            return known->second;
+        }
+    }
+    std::string text = NoticeText(box);
+    const std::lock_guard lock(sightings.mutex);
+    SeenBox& known = sightings.boxes[box];
+    if (known.window != box || known.title != title) {
+        known = SeenBox{box, std::move(title), {}};
+    }
+    if (known.text.empty()) {
+        known.text = std::move(text);
+    }
+    return known;
+}
+
 struct BoxSearch {
     DWORD pid;
     std::vector<HWND> boxes;
@@ -80,7 +122,25 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &owner);
     if (owner == search->pid && ClassName(window) == L"#32770" &&
         WindowTitle(window) == kNoticeTitle) {
+        Sight(window);
         search->boxes.push_back(window);
+    }
+    return TRUE;
+}
+
+struct SeenBoxSearch {
+    DWORD pid;
+    std::vector<SeenBox> boxes;
+};
+
+BOOL CALLBACK CollectSeenBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<SeenBoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->pid && ClassName(window) == L"#32770") {
+        SeenBox box = Sight(window);
+        box.visible = IsWindowVisible(window) != FALSE;
+        search->boxes.push_back(std::move(box));
     }
     return TRUE;
 }
@@ -335,7 +395,32 @@ std::string NoticeText(HWND box) {
 }
 
 void PressOk(HWND box) {
+    {
+        Sightings& sightings = AllSightings();
+        const std::lock_guard lock(sightings.mutex);
+        if (const auto known = sightings.boxes.find(box); known != sightings.boxes.end()) {
+            known->second.answered = true;
+        }
+    }
     SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+std::vector<SeenBox> BoxesOf(DWORD pid) {
+    SeenBoxSearch search{pid, {}};
+    EnumWindows(CollectSeenBox, reinterpret_cast<LPARAM>(&search));
+    return search.boxes;
+}
+
+std::string Describe(const std::vector<SeenBox>& boxes) {
+    std::string lines;
+    for (const SeenBox& box : boxes) {
+        std::string text = box.text;
+        std::replace(text.begin(), text.end(), '\n', '|');
+        lines += "box \"" + box.title + "\" \"" + text + "\", " +
+                 (box.visible ? "shown" : "hidden") +
+                 (box.answered ? ", answered by the test" : "") + "\n";
+    }
+    return lines;
 }
 
 std::string ReadAndDismissNotice(const Child& child) {

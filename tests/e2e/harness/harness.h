@@ -113,6 +113,23 @@ std::optional<HWND> WaitForNoticeBox(const Child& child,
 std::string NoticeText(HWND box);
 // Presses OK.
 void PressOk(HWND box);
+
+// A box (class #32770) as the test program first saw it. Its title and text are read the first
+// time the harness finds it (NoticeBoxes, BoxesOf), because they may not read back later: OK
+// hides a box at once, but its thread destroys it only a moment later, and meanwhile its text
+// can read back empty. A failure that finds such a box still says which one it was.
+struct SeenBox {
+    HWND window = nullptr;
+    std::string title;      // UTF-8
+    std::string text;       // UTF-8, line breaks as "\n"
+    bool visible = false;   // now, when BoxesOf looked
+    bool answered = false;  // PressOk was sent to it
+};
+// Every top-level box of process `pid` that exists now, whatever its title, shown or hidden.
+std::vector<SeenBox> BoxesOf(DWORD pid);
+// One line per box, for a failure message: title, text as first read, shown or hidden, and
+// whether the test had answered it.
+std::string Describe(const std::vector<SeenBox>& boxes);
 // Waits for the next notice of `child`, reads it, presses OK and waits for the box to go, so
 // that the next look finds the notice after it; its text. Fails the test, with what the prefix
 // shows, when no notice came.
