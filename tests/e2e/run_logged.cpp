@@ -3,7 +3,10 @@
 //   run_logged.exe <log file> <program> [arguments]
 // The program comes from this program's own folder and gets the rest of the command line as it
 // stands. Its exit code is passed on; one that could not be started gives 1, with the reason in
-// the log.
+// the log. The log ends with one line of this program's own, how long the program ran:
+//   run_logged: 12.3 s, exit code 0
+// which scripts/test reads back to show where the kit's time goes (and to keep the estimates
+// that split the kit in two, tests/e2e/kit-times.txt, up to date).
 //
 // Why not cmd's "> log 2>&1": a program started with that hands the log's handle on, and under
 // Wine a helper that the system starts on demand (the desktop's explorer.exe, started by the
@@ -105,6 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = output;
     startup.hStdError = output;
     PROCESS_INFORMATION process{};
+    const ULONGLONG started_at = GetTickCount64();
     const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
                                         TRUE, 0, nullptr, nullptr, &startup, &process);
     const DWORD start_error = GetLastError();
@@ -130,10 +134,16 @@ int wmain(int argc, wchar_t** argv) {
     // Everything the program wrote is in the pipe once it has ended.
     MoveAvailable(pipe, log);
     WaitForSingleObject(process.hProcess, INFINITE);
+    const ULONGLONG ran_ms = GetTickCount64() - started_at;
     DWORD exit_code = 1;
     GetExitCodeProcess(process.hProcess, &exit_code);
     CloseHandle(process.hProcess);
     CloseHandle(pipe);
+    // On a line of its own even when the program's last line has no line end. The tally of
+    // run-tests.cmd reads only GoogleTest's "[  PASSED  ]" and "[  FAILED  ]" lines.
+    Write(log, "\r\nrun_logged: " + std::to_string(ran_ms / 1000) + "." +
+                   std::to_string(ran_ms / 100 % 10) + " s, exit code " +
+                   std::to_string(exit_code) + "\r\n");
     CloseHandle(log);
     return static_cast<int>(exit_code);
 }
