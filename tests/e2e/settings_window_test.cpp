@@ -412,7 +412,9 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted_round, expected);
 
-    // Each label's Alt shortcut puts the focus in the field beside it.
+    // Each label's Alt shortcut puts the focus in the field beside it. The dialog manager gets
+    // there through the label itself (Wine focuses the static, id -1, then moves on to the next
+    // control), so the focus is waited for where it settles, not taken at its first move.
     struct Shortcut {
         wchar_t letter;
         int field;
@@ -425,7 +427,8 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
                      reinterpret_cast<WPARAM>(GetDlgItem(open.window, IDCANCEL)), TRUE);
         ASSERT_TRUE(WaitFor([&] { return FocusedId(open.window) == IDCANCEL; }, 5s));
         PostKey(open.window, WM_SYSCHAR, shortcut.letter);
-        EXPECT_EQ(WaitForFocusToLeave(open.window, IDCANCEL), shortcut.field);
+        EXPECT_TRUE(WaitFor([&] { return FocusedId(open.window) == shortcut.field; }, 5s))
+            << "the focus is on " << FocusedId(open.window) << ", not on " << shortcut.field;
     }
     EXPECT_EQ(home.ConfigBytes(), home.Config());
     QuitAndCheck(open.program);
