@@ -2,6 +2,12 @@
 
 namespace supervision {
 
+void WatchedTools::EndWatch(Watch& watch, std::uint32_t pid) {
+    watch.pid.reset();
+    watch.not_responding = false;
+    watch.last_ended = pid;
+}
+
 template <typename Change>
 void WatchedTools::Update(Slot slot, Change&& change) {
     {
@@ -67,9 +73,7 @@ void WatchedTools::Drop(Slot slot) {
 
 void WatchedTools::Ended(Slot slot, std::uint32_t pid) {
     Update(slot, [pid](Watch& watch) {
-        watch.pid.reset();
-        watch.not_responding = false;
-        watch.last_ended = pid;
+        EndWatch(watch, pid);
         return true;
     });
 }
@@ -80,9 +84,7 @@ bool WatchedTools::EndedIfWatched(Slot slot, std::uint32_t pid) {
         if (watch.pid != pid) {
             return false;
         }
-        watch.pid.reset();
-        watch.not_responding = false;
-        watch.last_ended = pid;
+        EndWatch(watch, pid);
         ended = true;
         return true;
     });

@@ -46,6 +46,8 @@ class WatchedTools {
         std::optional<std::uint32_t> last_ended;
         bool not_responding = false;
     };
+    // The watch's process has ended: dropped, and remembered as the last one ended.
+    static void EndWatch(Watch& watch, std::uint32_t pid);
     // Runs `change` on the slot's watch under the lock; tells the status when it returns true.
     template <typename Change>
     void Update(Slot slot, Change&& change);

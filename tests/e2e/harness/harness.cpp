@@ -111,38 +111,26 @@ SeenBox Sight(HWND box) {
     return known;
 }
 
-struct BoxSearch {
+struct DialogSearch {
     DWORD pid;
-    std::vector<HWND> boxes;
+    std::vector<HWND> dialogs;
 };
 
-BOOL CALLBACK CollectBox(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<BoxSearch*>(data);
+// Every window of class #32770 (message boxes and dialogs alike) of process `pid`, shown or not.
+BOOL CALLBACK CollectDialog(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<DialogSearch*>(data);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->pid && ClassName(window) == L"#32770" &&
-        WindowTitle(window) == kNoticeTitle) {
-        Sight(window);
-        search->boxes.push_back(window);
+    if (owner == search->pid && ClassName(window) == L"#32770") {
+        search->dialogs.push_back(window);
     }
     return TRUE;
 }
 
-struct SeenBoxSearch {
-    DWORD pid;
-    std::vector<SeenBox> boxes;
-};
-
-BOOL CALLBACK CollectSeenBox(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<SeenBoxSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->pid && ClassName(window) == L"#32770") {
-        SeenBox box = Sight(window);
-        box.visible = IsWindowVisible(window) != FALSE;
-        search->boxes.push_back(std::move(box));
-    }
-    return TRUE;
+std::vector<HWND> DialogsOf(DWORD pid) {
+    DialogSearch search{pid, {}};
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+    return search.dialogs;
 }
 
 struct AnyBoxSearch {
@@ -358,9 +346,14 @@ std::string WindowText(HWND window) {
 }
 
 std::vector<HWND> NoticeBoxes(DWORD pid) {
-    BoxSearch search{pid, {}};
-    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&search));
-    return search.boxes;
+    std::vector<HWND> boxes;
+    for (HWND window : DialogsOf(pid)) {
+        if (WindowTitle(window) == kNoticeTitle) {
+            Sight(window);
+            boxes.push_back(window);
+        }
+    }
+    return boxes;
 }
 
 std::optional<HWND> WaitForNoticeBox(const Child& child, std::chrono::milliseconds timeout) {
@@ -406,9 +399,13 @@ void PressOk(HWND box) {
 }
 
 std::vector<SeenBox> BoxesOf(DWORD pid) {
-    SeenBoxSearch search{pid, {}};
-    EnumWindows(CollectSeenBox, reinterpret_cast<LPARAM>(&search));
-    return search.boxes;
+    std::vector<SeenBox> boxes;
+    for (HWND window : DialogsOf(pid)) {
+        SeenBox box = Sight(window);
+        box.visible = IsWindowVisible(window) != FALSE;
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
 }
 
 std::string Describe(const std::vector<SeenBox>& boxes) {
