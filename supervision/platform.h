@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "process/game_clients.h"
 #include "process/process_services.h"
 #include "supervision/end_report.h"
 #include "supervision/local_time.h"
@@ -68,6 +69,39 @@ class Platform {
     // image name. Its end is ours, never reported as the end of a watched tool. False when the
     // end could not be ordered (it had gone, or our rights do not reach it).
     virtual bool EndHungProcess(Slot /*slot*/, std::uint32_t /*pid*/) { return false; }
+
+    // --- the game's clients, and the launcher that puts Toolbox into one
+    // Every process of image name process::kClientImageName (any case); nothing when the
+    // listing failed. Without a way to list them there are none.
+    virtual std::optional<std::vector<process::ProcessIdentity>> ListClients() {
+        return std::vector<process::ProcessIdentity>{};
+    }
+    // Whether `client` (that very process) shows a visible top-level window now.
+    virtual bool HasVisibleWindow(const process::ProcessIdentity& /*client*/) { return false; }
+    // Whether `client` has loaded a module of file name `module` (any folder, any case). A
+    // 32-bit client is looked into as well as a 64-bit one.
+    virtual process::ModuleAnswer HasModule(const process::ProcessIdentity& /*client*/,
+                                            std::string_view /*module*/) {
+        return process::ModuleAnswer::NotYet;
+    }
+    // Starts folder\name in `folder` with `arguments` (the command line is the quoted path, a
+    // blank and the arguments as written) and waits for its end, `max_wait` at most; once
+    // `give_up()` is true the wait ends soon. A program still running then is left alone.
+    virtual process::LaunchResult Launch(std::string_view /*folder*/, std::string_view /*name*/,
+                                         std::string_view /*arguments*/,
+                                         std::chrono::milliseconds /*max_wait*/,
+                                         const std::function<bool()>& /*give_up*/) {
+        return {process::LaunchResult::Kind::NotStarted, 0, {}, "Not supported here"};
+    }
+    // Whether `process` (that very process, its creation time checked) still runs.
+    virtual bool StillRunning(const process::ProcessIdentity& /*process*/) { return false; }
+    // Starts the watch of the game's clients: from now until the platform is destroyed,
+    // `report` hears on the watch's own thread of every client that starts, of each one's
+    // readiness and of its end. False without such a watch: the passes still find them.
+    virtual bool WatchClients(process::ClientReport& /*report*/) { return false; }
+    // Takes a client that a listing found into the watch (one running before the watch began,
+    // or one it missed): its readiness and end are reported like those of the others.
+    virtual void WatchClient(const process::ProcessIdentity& /*client*/) {}
 
     virtual bool IsDirectory(std::string_view path) = 0;
     virtual bool Exists(std::string_view path) = 0;
