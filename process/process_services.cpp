@@ -75,4 +75,15 @@ std::string JoinFolderAndName(std::string_view folder, std::string_view name) {
     return path;
 }
 
+std::string CommandLineOf(std::string_view path, std::string_view arguments) {
+    std::string line = "\"";
+    line += path;
+    line += '"';
+    if (!arguments.empty()) {
+        line += ' ';
+        line += arguments;
+    }
+    return line;
+}
+
 }  // namespace process

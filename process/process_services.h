@@ -97,4 +97,9 @@ std::optional<std::string> KillCommandLine(std::string_view name);
 // The path of `name` inside `folder`: the folder as given, a backslash, the name.
 std::string JoinFolderAndName(std::string_view folder, std::string_view name);
 
+// The command line that starts the program at `path` with `arguments`: the path in double
+// quotes, so a path with spaces such as C:\Program Files\x.exe can never start C:\Program.exe
+// instead, then a blank and the arguments as written (no blank when there are none).
+std::string CommandLineOf(std::string_view path, std::string_view arguments);
+
 }  // namespace process

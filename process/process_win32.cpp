@@ -116,10 +116,10 @@ Listing GetRunningProcessNames(std::optional<std::string_view> name) {
 
 namespace {
 
-// The plain start: the full path as the application name and, quoted, as the command line, so
-// a path with spaces such as C:\Program Files\x.exe can never start C:\Program.exe instead.
-StartAttempt CreateToolProcess(const std::wstring& application, const std::wstring& working_folder) {
-    const std::wstring quoted = L"\"" + application + L"\"";
+// The plain start: the full path as the application name, and the command line that
+// CommandLineOf makes of it and the arguments.
+StartAttempt CreateToolProcess(const std::wstring& application, const std::wstring& working_folder,
+                               const std::wstring& command) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
@@ -130,7 +130,7 @@ StartAttempt CreateToolProcess(const std::wstring& application, const std::wstri
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 2; ++attempt) {
         // CreateProcessW may write into the command line, so each try gets a writable copy.
-        std::wstring command_line = quoted;
+        std::wstring command_line = command;
         if (CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
                            nullptr, working_folder.empty() ? nullptr : working_folder.c_str(),
                            &startup, &info)) {
@@ -151,7 +151,8 @@ StartAttempt CreateToolProcess(const std::wstring& application, const std::wstri
 // The start the way Explorer opens a program: for one whose manifest asks for administrator
 // rights, Windows shows its consent prompt, and this returns once the player has answered.
 StartAttempt ShellStartToolProcess(const std::wstring& application,
-                                   const std::wstring& working_folder) {
+                                   const std::wstring& working_folder,
+                                   const std::wstring& arguments) {
     // The shell may use COM on the way. RPC_E_CHANGED_MODE (a thread in the multithreaded
     // apartment) serves as well and leaves nothing to undo.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -162,6 +163,8 @@ StartAttempt ShellStartToolProcess(const std::wstring& application,
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     info.lpVerb = L"open";
     info.lpFile = application.c_str();
+    // The shell quotes lpFile itself; the arguments follow it as written.
+    info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
     info.lpDirectory = working_folder.empty() ? nullptr : working_folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     StartAttempt attempt;
@@ -187,13 +190,18 @@ StartAttempt ShellStartToolProcess(const std::wstring& application,
 
 }  // namespace
 
-StartResult StartProgram(std::string_view folder, std::string_view name) {
+StartResult StartProgram(std::string_view folder, std::string_view name,
+                         std::string_view arguments) {
     const std::wstring wide_folder = shell::ToWide(folder);
     const std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
     // An empty working folder must be nullptr, not "".
     const std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
-    return StartWithConsent([&] { return CreateToolProcess(application, working_folder); },
-                            [&] { return ShellStartToolProcess(application, working_folder); });
+    const std::wstring command =
+        shell::ToWide(CommandLineOf(shell::FromWide(application), arguments));
+    const std::wstring wide_arguments = shell::ToWide(arguments);
+    return StartWithConsent(
+        [&] { return CreateToolProcess(application, working_folder, command); },
+        [&] { return ShellStartToolProcess(application, working_folder, wide_arguments); });
 }
 
 namespace {

@@ -16,8 +16,10 @@ namespace process {
 // Lists the running processes through a Toolhelp snapshot. With `name`, only that image name.
 Listing GetRunningProcessNames(std::optional<std::string_view> name = std::nullopt);
 
-// Starts folder\name in `folder` with no arguments and no inherited handles, without waiting.
-StartResult StartProgram(std::string_view folder, std::string_view name);
+// Starts folder\name in `folder` with `arguments` (CommandLineOf: the quoted path, a blank and
+// the arguments as written; empty: none) and no inherited handles, without waiting.
+StartResult StartProgram(std::string_view folder, std::string_view name,
+                         std::string_view arguments);
 
 // The window of each process that answered the last check, where a check may start next time:
 // listing every window of the desktop costs far more than asking one.

@@ -36,9 +36,11 @@ class Platform {
     // A full listing, or with `name` a narrow one holding at most that image name.
     virtual process::Listing GetRunningProcessNames(std::optional<std::string_view> name) = 0;
 
-    // Starts folder\name in `folder`, without arguments and without waiting for it; hands back
-    // the new process, which a listing may not show yet.
-    virtual process::StartResult StartProgram(std::string_view folder, std::string_view name) = 0;
+    // Starts folder\name in `folder` with `arguments` (the command line is the quoted path, a
+    // blank and the arguments as written; empty: none), without waiting for it; hands back the
+    // new process, which a listing may not show yet.
+    virtual process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                              std::string_view arguments) = 0;
 
     // Ends every process of that image name by force and returns once that is done. An exit
     // that this causes is never reported as the end of a watched tool: the watch of that image

@@ -31,8 +31,9 @@ process::Listing Win32Platform::GetRunningProcessNames(std::optional<std::string
     return process::GetRunningProcessNames(name);
 }
 
-process::StartResult Win32Platform::StartProgram(std::string_view folder, std::string_view name) {
-    return process::StartProgram(folder, name);
+process::StartResult Win32Platform::StartProgram(std::string_view folder, std::string_view name,
+                                                  std::string_view arguments) {
+    return process::StartProgram(folder, name, arguments);
 }
 
 std::optional<std::string> Win32Platform::OpenWithEditor(std::string_view path) {

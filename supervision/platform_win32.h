@@ -24,7 +24,8 @@ class Win32Platform final : public Platform {
     bool WatchTool(EndReport& report, Slot slot, std::string_view name, std::uint32_t pid) override;
     void ShowNotice(std::string_view text) override;
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
-    process::StartResult StartProgram(std::string_view folder, std::string_view name) override;
+    process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                      std::string_view arguments) override;
     void SilentKillProcess(std::string_view exe) override;
     std::vector<WindowsAnswer> CheckWindows(const std::vector<std::uint32_t>& pids,
                                             const std::atomic<bool>& give_up) override;

@@ -1,5 +1,6 @@
 #include "supervision/settings.h"
 
+#include "supervision/tool_arguments.h"
 #include "supervision/tool_profile.h"
 
 namespace supervision {
@@ -22,11 +23,17 @@ bool Settings::ToolOff(Slot slot) const {
     return text != nullptr && text->empty();
 }
 
+std::string Settings::Arguments(Slot slot) const {
+    return JudgeArguments(arguments[static_cast<std::size_t>(slot)]).text;
+}
+
 SettingsPtr ReadSettings(std::string_view config_name) {
     auto settings = std::make_shared<Settings>();
     for (const ToolProfile& profile : kToolProfiles) {
         settings->paths[static_cast<std::size_t>(profile.slot)] =
             configini::value(config_name, "path", profile.key);
+        settings->arguments[static_cast<std::size_t>(profile.slot)] =
+            configini::value(config_name, "arguments", profile.key);
     }
     settings->active = configini::value(config_name, "keepalive", "active");
     settings->interval = configini::value(config_name, "keepalive", "interval");
@@ -36,6 +43,8 @@ SettingsPtr ReadSettings(std::string_view config_name) {
         configini::value(config_name, "settings", "umod_cant_start_gwlauncher_workaround");
     settings->close_all_on_exit =
         configini::value(config_name, "settings", "close_all_executables_on_exit");
+    settings->gwtoolbox_in_each_client =
+        configini::value(config_name, "settings", "gwtoolbox_in_each_client");
     return settings;
 }
 

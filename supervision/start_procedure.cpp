@@ -86,7 +86,8 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     if (starter == Starter::Loop && !records.gate.TryBeginLoopStart()) {
         return StartOutcome::Held;
     }
-    const process::StartResult result = platform.StartProgram(parts->folder, parts->image_name);
+    const process::StartResult result =
+        platform.StartProgram(parts->folder, parts->image_name, settings.Arguments(profile.slot));
     if (starter == Starter::Loop) {
         records.gate.EndLoopStart();
     }

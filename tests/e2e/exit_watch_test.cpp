@@ -79,7 +79,7 @@ class ExitWatch : public ProcessServices {
     }
 
     std::uint32_t StartCopy(const std::string& name) {
-        const process::StartResult result = process::StartProgram(Utf8(folder_), name);
+        const process::StartResult result = process::StartProgram(Utf8(folder_), name, "");
         const auto* started = std::get_if<process::StartedProcess>(&result);
         return started != nullptr ? started->pid : 0;
     }

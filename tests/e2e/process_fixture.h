@@ -229,7 +229,7 @@ class ProcessServices : public ::testing::Test {
     }
 
     void Start(const std::wstring& folder, const std::string& name) {
-        const process::StartResult result = process::StartProgram(Utf8(folder), name);
+        const process::StartResult result = process::StartProgram(Utf8(folder), name, "");
         const auto* failure = std::get_if<process::StartFailure>(&result);
         ASSERT_EQ(failure, nullptr) << failure->message;
     }

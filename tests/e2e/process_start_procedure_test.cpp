@@ -26,8 +26,9 @@ class RecordingPlatform final : public supervision::Platform {
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override {
         return real_.GetRunningProcessNames(name);
     }
-    process::StartResult StartProgram(std::string_view folder, std::string_view name) override {
-        return real_.StartProgram(folder, name);
+    process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                      std::string_view arguments) override {
+        return real_.StartProgram(folder, name, arguments);
     }
     void SilentKillProcess(std::string_view exe) override { real_.SilentKillProcess(exe); }
     bool IsDirectory(std::string_view path) override { return real_.IsDirectory(path); }

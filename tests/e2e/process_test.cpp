@@ -130,7 +130,7 @@ TEST_F(ProcessServices, AStartThatCannotWorkIsReportedWithTheSystemsReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder + " | " + c.name);
-        const process::StartResult result = process::StartProgram(c.folder, c.name);
+        const process::StartResult result = process::StartProgram(c.folder, c.name, "");
         const auto* failure = std::get_if<process::StartFailure>(&result);
         ASSERT_NE(failure, nullptr);
         EXPECT_EQ(failure->message.rfind("CreateProcessW failed (", 0), 0u) << failure->message;
@@ -224,7 +224,7 @@ TEST_F(ProcessServices, ListingsStartsAndKillsLeaveNoHandlesBehind) {
         Start(folder, "PtHandles.exe");
         process::GetRunningProcessNames();
         process::GetRunningProcessNames(std::string_view("PtHandles.exe"));
-        process::StartProgram(Utf8(folder), "PtNotThere.exe");
+        process::StartProgram(Utf8(folder), "PtNotThere.exe", "");
         process::SilentKillProcess("PtHandles.exe");
     }
     const std::uintptr_t after = HandleHighWater();

@@ -331,9 +331,10 @@ void FakePlatform::RequireElevation(std::string image_name, Consent answer) {
     elevated_[std::move(image_name)] = answer;
 }
 
-process::StartResult FakePlatform::StartProgram(std::string_view folder, std::string_view name) {
+process::StartResult FakePlatform::StartProgram(std::string_view folder, std::string_view name,
+                                                std::string_view arguments) {
     std::lock_guard lock(mutex_);
-    starts_.push_back({std::string(folder), std::string(name)});
+    starts_.push_back({std::string(folder), std::string(name), std::string(arguments)});
     Log("start " + std::string(name));
     // The program's start, as the system would answer it.
     auto create = [&]() -> process::StartAttempt {

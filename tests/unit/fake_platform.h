@@ -28,6 +28,7 @@ namespace fakes {
 struct StartCall {
     std::string folder;
     std::string name;
+    std::string arguments = {};  // as the start got them; empty: none
     bool operator==(const StartCall&) const = default;
 };
 
@@ -102,7 +103,8 @@ class FakePlatform final : public supervision::Platform {
     // --- the platform
     void ShowNotice(std::string_view text) override;
     process::Listing GetRunningProcessNames(std::optional<std::string_view> name) override;
-    process::StartResult StartProgram(std::string_view folder, std::string_view name) override;
+    process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                      std::string_view arguments) override;
     void SilentKillProcess(std::string_view exe) override;
     bool IsDirectory(std::string_view path) override;
     bool Exists(std::string_view path) override;

@@ -23,7 +23,8 @@ class RealWaitPlatform final : public Platform {
     process::Listing GetRunningProcessNames(std::optional<std::string_view>) override {
         return process::ProcessSnapshot{};
     }
-    process::StartResult StartProgram(std::string_view, std::string_view) override {
+    process::StartResult StartProgram(std::string_view, std::string_view,
+                                      std::string_view) override {
         return {};  // the start succeeded
     }
     void SilentKillProcess(std::string_view) override {}

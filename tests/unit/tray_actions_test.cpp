@@ -377,9 +377,10 @@ class FailingPlatform final : public supervision::Platform {
         Fail(Where::Listing);
         return inner_.GetRunningProcessNames(name);
     }
-    process::StartResult StartProgram(std::string_view folder, std::string_view name) override {
+    process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                      std::string_view arguments) override {
         Fail(Where::Start);
-        return inner_.StartProgram(folder, name);
+        return inner_.StartProgram(folder, name, arguments);
     }
     void SilentKillProcess(std::string_view exe) override {
         Fail(Where::Kill);
@@ -489,8 +490,9 @@ class LingeringPlatform final : public supervision::Platform {
         }
         return listing;
     }
-    process::StartResult StartProgram(std::string_view folder, std::string_view name) override {
-        return inner_.StartProgram(folder, name);
+    process::StartResult StartProgram(std::string_view folder, std::string_view name,
+                                      std::string_view arguments) override {
+        return inner_.StartProgram(folder, name, arguments);
     }
     void SilentKillProcess(std::string_view exe) override {
         inner_.SilentKillProcess(exe);
