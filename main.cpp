@@ -21,6 +21,7 @@
 #include "supervision/hang_watch.h"
 #include "supervision/platform_win32.h"
 #include "supervision/player_actions.h"
+#include "supervision/client_news.h"
 #include "supervision/shared_records.h"
 #include "supervision/supervisor.h"
 #include "tray/tray_icon.h"
@@ -99,6 +100,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     // program that cannot start the thread still supervises, without them.
     supervision::HangWatch hang_watch(supervision::HangRecords::Of(records), platform);
     hang_watch.Start();
+
+    // The game's clients, seen as they start, show their window and end. Without the watch
+    // the passes still find them, only later.
+    auto& client_news = *new supervision::ClientNews(records.clients, records.news, platform);
+    if (platform.WatchClients(client_news)) {
+        records.clients.SetWatched();
+    }
 
     // 4. The supervision loop, on this thread, until the user quits from the tray or
     //    supervision cannot go on (GW Launcher cannot be started, a listing failed while

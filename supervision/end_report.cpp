@@ -14,6 +14,7 @@ void EndReport::ToolExited(const ToolExit& exit, TimeOfDay at) {
     const std::int64_t interval =
         std::max<std::int64_t>(loop.interval.value_or(kFallbackInterval), 1);
     news_.TellToolEnd(exit, mode, interval, at);
+    textures_.ToolEnded(exit.slot, clients_, news_, at);
     watched_.Ended(exit.slot, exit.pid);
     board_.SetRunning(exit.slot, false);
     ends_.AddExit(exit);

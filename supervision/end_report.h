@@ -9,10 +9,12 @@
 
 #include "supervision/end_queue.h"
 #include "supervision/event_log.h"
+#include "supervision/game_clients.h"
 #include "supervision/keep_alive_pause.h"
 #include "supervision/player_news.h"
 #include "supervision/settings_in_force.h"
 #include "supervision/status_board.h"
+#include "supervision/texture_news.h"
 #include "supervision/tool_exit.h"
 #include "supervision/watched_tools.h"
 
@@ -21,19 +23,23 @@ namespace supervision {
 class EndReport {
   public:
     EndReport(SettingsInForce& settings, KeepAlivePause& pause, PlayerNews& news, EndQueue& ends,
-              StatusBoard& board, WatchedTools& watched)
+              StatusBoard& board, WatchedTools& watched, const GameClients& clients,
+              TextureNotices& textures)
         : settings_(settings),
           pause_(pause),
           news_(news),
           ends_(ends),
           board_(board),
-          watched_(watched) {}
+          watched_(watched),
+          clients_(clients),
+          textures_(textures) {}
     EndReport(const EndReport&) = delete;
     EndReport& operator=(const EndReport&) = delete;
 
     // A process that the exit watch held has ended by itself, seen at `at`: its event (and a
     // balloon when the end calls for one, as keep-alive's settings and pause say what happens
-    // next), the tool shown not running, and the loop woken.
+    // next), the tool shown not running, and the loop woken. A texture tool's end while the
+    // game runs is told as well: the clients have lost its textures.
     void ToolExited(const ToolExit& exit, TimeOfDay at);
 
     // The hang checks have ended process `pid` of the tool (its event and balloon are theirs):
@@ -48,6 +54,8 @@ class EndReport {
     EndQueue& ends_;
     StatusBoard& board_;
     WatchedTools& watched_;
+    const GameClients& clients_;
+    TextureNotices& textures_;
 };
 
 }  // namespace supervision

@@ -20,7 +20,8 @@ CheckEnd Supervise(SharedRecords& records, Platform& platform,
             return end;
         }
         PutInForceForFirstStart(steps.read_settings(),
-                                {records.state, records.settings, records.board, records.pause});
+                                {records.state, records.settings, records.board, records.pause,
+                                             records.clients});
     }
 }
 

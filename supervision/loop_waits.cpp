@@ -12,7 +12,8 @@ bool LoopRequests::Requested(WakeOn wake_on) const {
         case WakeOn::Exit:
             return false;
         case WakeOn::ExitOrPass:
-            return state.FORCE.load() || pause.PassAsked() || ends.Pending();
+            return state.FORCE.load() || pause.PassAsked() || ends.Pending() ||
+                   clients.NewlyReady();
         case WakeOn::ExitOrFree:
             return !gate.StartsHeld();
     }
@@ -39,9 +40,11 @@ TrayRequest WaitForPassRequest(const LoopRequests& requests, Platform& platform)
         if (resume) {
             return TrayRequest::Resume;
         }
-        // With keep-alive off a tool that ends is not started again.
+        // With keep-alive off a tool that ends is not started again, and a client that starts
+        // gets Toolbox only from the player's restarts.
         requests.ends.TakeExits();
         requests.ends.TakeHangEnds();
+        requests.clients.TakeNewlyReady();
     }
 }
 

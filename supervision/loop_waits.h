@@ -4,6 +4,7 @@
 // that a quit ends at once.
 
 #include "supervision/end_queue.h"
+#include "supervision/game_clients.h"
 #include "supervision/keep_alive_pause.h"
 #include "supervision/platform.h"
 #include "supervision/shared_records.h"
@@ -16,7 +17,8 @@ namespace supervision {
 // What ends a wait early:
 //   Exit         a quit alone (the short pauses inside a pass, which leave everything else for
 //                the wait between passes);
-//   ExitOrPass   a quit, a pass asked for (restart all, resume, reload) or a tool that ended;
+//   ExitOrPass   a quit, a pass asked for (restart all, resume, reload), a tool that ended, or
+//                a game client that has become ready;
 //   ExitOrFree   a quit, or the end of every action of the player's that holds the loop's starts.
 enum class WakeOn { Exit, ExitOrPass, ExitOrFree };
 
@@ -26,10 +28,12 @@ struct LoopRequests {
     KeepAlivePause& pause;
     EndQueue& ends;
     StartGate& gate;
+    GameClients& clients;
     Wake& wake;
 
     static LoopRequests Of(SharedRecords& records) {
-        return {records.state, records.pause, records.ends, records.gate, records.wake};
+        return {records.state, records.pause, records.ends, records.gate, records.clients,
+                records.wake};
     }
 
     // True when a request that `wake_on` names is set. Atomics only: a wait looks at it with

@@ -6,6 +6,7 @@
 
 #include "supervision/put_in_force.h"
 #include "supervision/start_procedure.h"
+#include "supervision/toolbox_in_clients.h"
 
 namespace supervision {
 namespace {
@@ -63,6 +64,21 @@ StartCause CauseOf(PassKind kind) {
     return StartCause::Start;
 }
 
+// Who asks for Toolbox in the clients in a pass of this kind: the player's passes try every
+// client again.
+ToolboxTrigger TriggerOf(PassKind kind) {
+    switch (kind) {
+        case PassKind::Forced:
+        case PassKind::Settings:
+            return ToolboxTrigger::Player;
+        case PassKind::First:
+        case PassKind::KeepAlive:
+        case PassKind::Resumed:
+            return ToolboxTrigger::Pass;
+    }
+    return ToolboxTrigger::Pass;
+}
+
 // Waits for the player's action that holds the starts to be over; then the pass runs again.
 PassResult AfterHold(const LoopRequests& requests, Platform& platform) {
     requests.Wait(platform, std::nullopt, WakeOn::ExitOrFree);
@@ -71,12 +87,19 @@ PassResult AfterHold(const LoopRequests& requests, Platform& platform) {
 
 // Takes what the full listing shows for the status and the watches. A process whose end was
 // just reported may still be listed for a moment: `ended` names those, and they count as gone.
+// With Toolbox put into each client, GWToolbox.exe is only a launcher that ends by design: it
+// is neither shown nor watched as a tool.
 void TakeListing(process::ProcessSnapshot& snapshot, const std::vector<std::uint32_t>& ended,
-                 const SupervisorState& state, const Tracking& tracking, Platform& platform) {
+                 const SupervisorState& state, const Tracking& tracking, Platform& platform,
+                 bool client_mode) {
     std::erase_if(snapshot, [&ended](const auto& entry) {
         return std::find(ended.begin(), ended.end(), entry.second) != ended.end();
     });
     for (const ToolProfile& profile : kToolProfiles) {
+        if (client_mode && profile.tool == Tool::GwToolbox) {
+            ShowNotRunning(profile.slot, tracking);
+            continue;
+        }
         const std::optional<std::string> name = state.ImageName(profile.slot);
         const auto found = name ? snapshot.find(*name) : snapshot.end();
         if (found != snapshot.end()) {
@@ -94,6 +117,8 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
                    const LoopRequests& requests, Platform& platform) {
     SupervisorState& state = records.state;
     const StartRecords starts = StartRecordsOf(records);
+    const ClientRecords clients = ClientRecordsOf(records);
+    const bool client_mode = settings.ToolboxInEachClient();
     if (records.gate.StartsHeld()) {
         return AfterHold(requests, platform);
     }
@@ -103,8 +128,12 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
     auto* snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot != nullptr) {
-        TakeListing(*snapshot, ended, state, starts.tracking, platform);
+        TakeListing(*snapshot, ended, state, starts.tracking, platform, client_mode);
     }
+    // Looked at even while paused, for the status; Toolbox is looked for only when it is put
+    // into the clients. This covers the clients that became ready before it, too.
+    records.clients.TakeNewlyReady();
+    LookAtClients(clients, platform, client_mode);
     state.SetProcessNameList(listing);
     snapshot = std::get_if<process::ProcessSnapshot>(&listing);
     if (snapshot == nullptr) {
@@ -116,6 +145,21 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
     }
 
     for (const ToolProfile& profile : kToolProfiles) {
+        if (client_mode && profile.tool == Tool::GwToolbox) {
+            switch (PutToolboxIntoClients(settings, clients, platform, TriggerOf(kind),
+                                          std::chrono::seconds(loop.interval.value_or(kFallbackInterval)))) {
+                case ClientsOutcome::Quit:
+                    return {PassEnd::Quit, {}};
+                case ClientsOutcome::Failed:
+                    platform.ShowNotice(UnableToStartInLoopNotice(profile));
+                    break;
+                case ClientsOutcome::Nothing:
+                case ClientsOutcome::Launched:
+                case ClientsOutcome::Disabled:
+                    break;
+            }
+            continue;
+        }
         if (InSnapshot(state.ImageName(profile.slot), *snapshot)) {
             continue;
         }
@@ -133,6 +177,8 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
                 }
                 RecordEvent(records.news, platform, kWorkaroundEvent);
                 platform.SilentKillProcess(*umod);
+                records.textures.ToolEnded(Slot::UMOD_EXE, records.clients, records.news,
+                                           platform.LocalTime());
                 return {PauseOneSecond(requests, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }

@@ -36,15 +36,17 @@ std::optional<std::string> PlayerActions::Reload() {
     // tool switched on again whose program kept running reads "running").
     RecordEvent(records_.news, platform_, kReloadedEvent);
     PutSettingsInForce(ReadSettings(shell::kConfigName),
-                       {records_.state, records_.settings, records_.board, records_.pause}, true);
+                       {records_.state, records_.settings, records_.board, records_.pause,
+                        records_.clients}, true);
     return std::nullopt;
 }
 
 std::optional<process::ListingFailure> PlayerActions::EndToolsBeforeQuit() {
-    if (!records_.settings.Current()->CloseAllOnExit()) {
+    const SettingsPtr settings = records_.settings.Current();
+    if (!settings->CloseAllOnExit()) {
         return std::nullopt;
     }
-    return EndToolsForQuit(StartRecordsOf(records_), platform_);
+    return EndToolsForQuit(StartRecordsOf(records_), platform_, settings->ToolboxInEachClient());
 }
 
 void PlayerActions::Quit() {

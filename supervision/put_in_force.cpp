@@ -23,6 +23,7 @@ void TakeImageNames(const Settings& settings, SupervisorState& state) {
 void PutSettingsInForce(SettingsPtr settings, const SettingsRecords& records, bool pass) {
     TakeImageNames(*settings, records.state);
     records.board.ClearDeclined();
+    records.clients.ForgetFailures();
     records.settings.Replace(std::move(settings));
     // After the replacement: the pass that wakes for it takes the new settings.
     if (pass) {

@@ -1,9 +1,10 @@
 #pragma once
 // New settings put in force: the slots take the image names of the new paths (so that the
 // next pass does not judge a tool by the program an old path named), every tool declined
-// before is tried again, and the settings are replaced whole. Four records change together
-// here, each on its own.
+// before is tried again, every game client that Toolbox could not be put into too, and the
+// settings are replaced whole. Five records change together here, each on its own.
 
+#include "supervision/game_clients.h"
 #include "supervision/keep_alive_pause.h"
 #include "supervision/settings_in_force.h"
 #include "supervision/status_board.h"
@@ -16,6 +17,7 @@ struct SettingsRecords {
     SettingsInForce& settings;
     StatusBoard& board;
     KeepAlivePause& pause;
+    GameClients& clients;
 };
 
 // Takes the image names that the paths in `settings` give into the slots: after new settings,

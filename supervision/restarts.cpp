@@ -4,6 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "supervision/toolbox_in_clients.h"
+
 namespace supervision {
 namespace {
 
@@ -23,19 +25,44 @@ std::optional<std::string> KnownImageName(const SupervisorState& state, Slot slo
 }
 
 // Ends, in supervision order, every tool whose known image name `snapshot` lists, and hands
-// back the names it ended.
+// back the names it ended. With Toolbox put into each client, GWToolbox.exe is only a
+// launcher, and one still running waits for the player in a box of its own: it is left alone,
+// and so is every game client.
 std::vector<std::string> EndListedTools(const process::ProcessSnapshot& snapshot,
-                                        const StartRecords& records, Platform& platform) {
+                                        const StartRecords& records, Platform& platform,
+                                        bool client_mode) {
     std::vector<std::string> ended;
     for (const ToolProfile& profile : kToolProfiles) {
+        if (client_mode && profile.tool == Tool::GwToolbox) {
+            continue;
+        }
         const std::optional<std::string> name = KnownImageName(records.state, profile.slot);
         if (name && snapshot.contains(*name)) {
             platform.SilentKillProcess(*name);
             ShowNotRunning(profile.slot, records.tracking);
+            records.textures.ToolEnded(profile.slot, records.clients, records.news,
+                                       platform.LocalTime());
             ended.push_back(*name);
         }
     }
     return ended;
+}
+
+ClientRecords ClientRecordsOf(const StartRecords& records) {
+    return {records.clients, records.state, records.news};
+}
+
+// "Restart GWToolbox" with Toolbox put into each client: nothing is ended; every ready client
+// without Toolbox gets it at once, those that failed before too.
+RestartOutcome RestartToolboxInClients(const Settings& settings, const RestartRecords& records,
+                                       Platform& platform) {
+    const ClientRecords clients = ClientRecordsOf(records.starts);
+    clients.clients.ForgetFailures();
+    LookAtClients(clients, platform, true);
+    const std::chrono::seconds interval(
+        std::max<std::int64_t>(settings.Loop().interval.value_or(kFallbackInterval), 1));
+    PutToolboxIntoClients(settings, clients, platform, ToolboxTrigger::Player, interval);
+    return {RestartResult::Restarted, {}};
 }
 
 // Waits, a second at a time and for a few seconds at most, until `name` is no longer listed.
@@ -87,10 +114,13 @@ std::optional<process::ListingFailure> RestartAllTools(const RestartRecords& rec
     if (auto* failure = std::get_if<process::ListingFailure>(&listing)) {
         return std::move(*failure);
     }
-    // Every tool is tried again, those that need rights the player declined too.
+    // Every tool is tried again, those that need rights the player declined too, and every
+    // game client that Toolbox could not be put into.
     starts.tracking.board.ClearDeclined();
-    for (const std::string& name :
-         EndListedTools(std::get<process::ProcessSnapshot>(listing), starts, platform)) {
+    starts.clients.ForgetFailures();
+    const bool client_mode = records.settings.Current()->ToolboxInEachClient();
+    for (const std::string& name : EndListedTools(std::get<process::ProcessSnapshot>(listing),
+                                                  starts, platform, client_mode)) {
         WaitUntilGone(name, platform);
     }
     starts.state.RequestPass();
@@ -101,6 +131,10 @@ RestartOutcome RestartOneTool(Tool tool, const RestartRecords& records, Platform
     const StartRecords& starts = records.starts;
     const OwnAction own(starts.gate);
     const ToolProfile& profile = ProfileOf(tool);
+    const SettingsPtr in_force = records.settings.Current();
+    if (tool == Tool::GwToolbox && in_force->ToolboxInEachClient()) {
+        return RestartToolboxInClients(*in_force, records, platform);
+    }
     // The player asks for it: a tool that needs administrator rights is asked for them again.
     starts.tracking.board.SetDeclined(profile.slot, false);
     const std::optional<std::string> name = KnownImageName(starts.state, profile.slot);
@@ -113,6 +147,7 @@ RestartOutcome RestartOneTool(Tool tool, const RestartRecords& records, Platform
     }
     if (!std::get<process::ProcessSnapshot>(listing).empty()) {
         platform.SilentKillProcess(*name);
+        starts.textures.ToolEnded(profile.slot, starts.clients, starts.news, platform.LocalTime());
         if (!WaitUntilGone(*name, platform)) {
             // The old copy still runs, so nothing can be started.
             return {RestartResult::NotEnded, {}};
@@ -127,14 +162,14 @@ RestartOutcome RestartOneTool(Tool tool, const RestartRecords& records, Platform
 }
 
 std::optional<process::ListingFailure> EndToolsForQuit(const StartRecords& records,
-                                                       Platform& platform) {
+                                                       Platform& platform, bool client_mode) {
     // From here on the loop starts nothing, not even a tool it had found gone a moment ago.
     records.gate.BeginQuit();
     process::Listing listing = platform.GetRunningProcessNames(std::nullopt);
     if (auto* failure = std::get_if<process::ListingFailure>(&listing)) {
         return std::move(*failure);
     }
-    EndListedTools(std::get<process::ProcessSnapshot>(listing), records, platform);
+    EndListedTools(std::get<process::ProcessSnapshot>(listing), records, platform, client_mode);
     return std::nullopt;
 }
 

@@ -36,12 +36,14 @@ struct RestartOutcome {
     std::string listing_failure;  // for ListingFailed, the system's message
 };
 
-// Ends one tool and starts it again at once, from a fresh listing.
+// Ends one tool and starts it again at once, from a fresh listing. GWToolbox with Toolbox put
+// into each client is not ended: it is put into every ready client without it.
 RestartOutcome RestartOneTool(Tool tool, const RestartRecords& records, Platform& platform);
 
 // A quit that ends the tools: from now on the loop starts nothing, and every known tool that
-// runs is ended. Nothing, or the listing's failure (nothing ended then).
+// runs is ended (never a game client; with `client_mode`, no GWToolbox launcher either).
+// Nothing, or the listing's failure (nothing ended then).
 std::optional<process::ListingFailure> EndToolsForQuit(const StartRecords& records,
-                                                       Platform& platform);
+                                                       Platform& platform, bool client_mode);
 
 }  // namespace supervision

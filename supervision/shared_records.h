@@ -22,6 +22,10 @@
 //             written: starts, hang checks, ends       read: hang checks, starts, tray
 //   status    the status's generation and the tray's listener
 //             written: the records the tray shows      read: tray, hang checks
+//   clients   the game's clients: ready or not, Toolbox in them, the launches into them
+//             written: clients' watch, passes, restarts read: passes, restarts, tray, ends
+//   textures  whether a texture tool's end was told, so that its next start is not again
+//             written: ends, starts, restarts          read: ends, starts
 //   wake      the one wait that the loop and the hang checks sleep in
 //
 // Where records change together, one function does it: EndReport (an end told, shown and
@@ -36,6 +40,7 @@
 
 #include "supervision/end_queue.h"
 #include "supervision/end_report.h"
+#include "supervision/game_clients.h"
 #include "supervision/keep_alive_pause.h"
 #include "supervision/player_news.h"
 #include "supervision/settings_in_force.h"
@@ -44,6 +49,7 @@
 #include "supervision/status_signal.h"
 #include "supervision/status_view.h"
 #include "supervision/supervisor_state.h"
+#include "supervision/texture_news.h"
 #include "supervision/wake.h"
 #include "supervision/watched_tools.h"
 
@@ -61,9 +67,11 @@ struct SharedRecords {
     PlayerNews news{status};
     StatusBoard board{status};
     WatchedTools watched{status};
-    EndReport end_report{settings, pause, news, ends, board, watched};
+    GameClients clients{wake, status};
+    TextureNotices textures;
+    EndReport end_report{settings, pause, news, ends, board, watched, clients, textures};
 
-    StatusSources Status() { return {status, settings, pause, board, watched}; }
+    StatusSources Status() { return {status, settings, pause, board, watched, clients}; }
 };
 
 }  // namespace supervision

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "supervision/split_path.h"
+#include "supervision/tool_path_check.h"
 
 namespace supervision {
 namespace {
@@ -46,35 +47,15 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
                                ListingSource source, Starter starter, StartCause cause) {
     SupervisorState& state = records.state;
     const Tracking& tracking = records.tracking;
-    // Every failure is told twice: in the events, which stay, and in its notice.
     auto fail = [&](const std::string& notice) {
-        RecordEvent(records.news, platform, CouldNotStartEvent(profile.slot));
-        platform.ShowNotice(notice);
+        TellStartFailure(profile, notice, records.news, platform);
         return StartOutcome::Failed;
     };
-    const configini::SettingValue& value = settings.paths[static_cast<std::size_t>(profile.slot)];
-    if (value.IsNone()) {
-        return fail(UnableToRetrieveNotice(profile));
+    const auto checked = CheckToolPath(profile, settings, state, records.news, platform);
+    if (const auto* refusal = std::get_if<PathRefusal>(&checked)) {
+        return *refusal == PathRefusal::Disabled ? StartOutcome::Disabled : StartOutcome::Failed;
     }
-    const configini::Text* path = value.AsText();
-    if (profile.optional && path != nullptr && path->empty()) {
-        return StartOutcome::Disabled;
-    }
-
-    // A value that is not a text has no parts, like a path without a separator.
-    std::optional<PathParts> parts = path != nullptr ? SplitPathExe(*path) : std::nullopt;
-    // The slot follows the settings before any check, so the tray knows the name even when
-    // the path turns out not to exist.
-    state.SetImageName(profile.slot,
-                       parts ? std::optional<std::string>(parts->image_name) : std::nullopt);
-    if (!parts) {
-        return fail(NotValidNotice(profile));
-    }
-
-    if (!platform.IsDirectory(parts->folder) ||
-        !platform.Exists(process::JoinFolderAndName(parts->folder, parts->image_name))) {
-        return fail(DoesNotExistNotice(profile));
-    }
+    const PathParts* parts = &std::get<PathParts>(checked);
 
     std::optional<bool> listed = IsListed(parts->image_name, state, platform, source);
     if (!listed) {
@@ -102,6 +83,7 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     }
     const auto* started = std::get_if<process::StartedProcess>(&result);
     RecordEvent(records.news, platform, StartedEvent(profile.slot, cause));
+    records.textures.ToolStarted(profile.slot, records.clients, records.news, platform.LocalTime());
     // Watched from its creation: the status says "running" at once, whoever started it and
     // whether or not anything lists the tools afterwards, and an end even before the first
     // listing is seen.

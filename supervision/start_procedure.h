@@ -44,13 +44,16 @@ struct StartRecords {
     StartGate& gate;         // the loop's starts give way to the player's actions
     PlayerNews& news;        // the start's event, or its failure's
     Tracking tracking;
+    GameClients& clients;      // whether the game runs, and Toolbox in its clients
+    TextureNotices& textures;  // a texture tool started while the game runs is told
 };
 
 inline Tracking TrackingOf(SharedRecords& records) {
     return {records.board, records.watched, records.end_report};
 }
 inline StartRecords StartRecordsOf(SharedRecords& records) {
-    return {records.state, records.gate, records.news, TrackingOf(records)};
+    return {records.state, records.gate, records.news, TrackingOf(records), records.clients,
+            records.textures};
 }
 
 // Takes the tool's path from `settings`. Blocks while a notice is open. A start, and a failure,

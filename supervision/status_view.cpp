@@ -15,6 +15,7 @@ StatusView TakeStatus(const StatusSources& sources) {
     view.declined = board.declined;
     view.not_responding = sources.watched.NotResponding();
     view.paused = sources.pause.Paused();
+    view.clients = sources.clients.Clients();
     return view;
 }
 

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "supervision/game_clients.h"
 #include "supervision/keep_alive_pause.h"
 #include "supervision/settings_in_force.h"
 #include "supervision/status_board.h"
@@ -22,6 +24,8 @@ struct StatusView {
     // Running, but its windows did not answer the last check.
     std::array<bool, kSlotCount> not_responding{};
     bool paused = false;
+    // The game's clients, in the order they were found.
+    std::vector<GameClient> clients;
     // Counts the changes: two views with the same generation show the same status.
     std::uint64_t generation = 0;
 };
@@ -33,6 +37,7 @@ struct StatusSources {
     const KeepAlivePause& pause;
     const StatusBoard& board;
     const WatchedTools& watched;
+    const GameClients& clients;
 };
 
 StatusView TakeStatus(const StatusSources& sources);

@@ -60,9 +60,14 @@ class Main {
 
     void EndByItself(std::string_view last_notice);
     // The wait between two passes with keep-alive on: the interval, cut short by the tray or by
-    // a watched tool that ended. Nothing when the user has quit.
-    std::optional<PassKind> WaitBetweenPasses(std::chrono::seconds interval, EarlyPasses& early,
+    // a watched tool that ended. A game client that shows its window meanwhile gets Toolbox
+    // at once, and the wait goes on. Nothing when the user has quit.
+    std::optional<PassKind> WaitBetweenPasses(const Settings& settings,
+                                              std::chrono::seconds interval, EarlyPasses& early,
                                               std::vector<std::uint32_t>& ended);
+    // Toolbox into the clients that have just become ready, with the switch on and
+    // keep-alive not paused.
+    void ToolboxIntoNewClients(const Settings& settings, std::chrono::seconds interval);
     // Takes the reported exits (their processes into `ended`); true when one of them calls for
     // a pass now.
     bool TakeEarlyPass(std::chrono::milliseconds now, std::chrono::seconds interval,

@@ -7,6 +7,45 @@
 namespace tray {
 namespace {
 
+// Where Toolbox is, with it put into each client: "in 1 of 2 clients", "waiting for Guild
+// Wars", and the clients that cannot be looked into.
+std::string ToolboxInClients(const std::vector<supervision::GameClient>& clients) {
+    if (clients.empty()) {
+        return ": waiting for Guild Wars";
+    }
+    std::size_t in = 0;
+    std::string cannot_look;
+    for (const supervision::GameClient& client : clients) {
+        if (client.toolbox == supervision::ToolboxIn::In) {
+            ++in;
+        } else if (client.toolbox == supervision::ToolboxIn::CannotLook) {
+            cannot_look += (cannot_look.empty() ? "; cannot look into pid " : ", ") +
+                           std::to_string(client.id.pid);
+        }
+    }
+    std::string text = ": in " + std::to_string(in) + " of " + std::to_string(clients.size()) +
+                       (clients.size() == 1 ? " client" : " clients");
+    if (!cannot_look.empty()) {
+        text += cannot_look + " (administrator)";
+    }
+    return text;
+}
+
+// The game's clients by pid, those still without their window marked; nothing while none runs.
+std::string ClientsLine(const std::vector<supervision::GameClient>& clients) {
+    if (clients.empty()) {
+        return {};
+    }
+    std::string text = "\nGuild Wars: pid ";
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(clients[i].id.pid);
+        if (!clients[i].ready) {
+            text += " (starting)";
+        }
+    }
+    return text;
+}
+
 std::string Compose(const supervision::StatusView& status, bool with_restarts) {
     const supervision::Settings& settings = *status.settings;
     std::string text(shell::kNoticeTitle);
@@ -22,6 +61,11 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
             text += ": off";
             continue;
         }
+        if (static_cast<supervision::Slot>(i) == supervision::Slot::GW_TOOLBOX_EXE &&
+            settings.ToolboxInEachClient()) {
+            text += ToolboxInClients(status.clients);
+            continue;
+        }
         if (status.declined[i]) {
             text += ": needs administrator rights";
         } else if (!status.running[i]) {
@@ -34,7 +78,7 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
                     (status.restarts[i] == 1 ? " time" : " times");
         }
     }
-    return text;
+    return text + ClientsLine(status.clients);
 }
 
 }  // namespace

@@ -452,4 +452,49 @@ void FakePlatform::Wait(supervision::Wake& wake, std::optional<std::chrono::mill
     }
 }
 
+std::optional<std::vector<process::ProcessIdentity>> FakePlatform::ListClients() {
+    return game_.ListClients();
+}
+
+bool FakePlatform::HasVisibleWindow(const process::ProcessIdentity& client) {
+    return game_.HasVisibleWindow(client);
+}
+
+process::ModuleAnswer FakePlatform::HasModule(const process::ProcessIdentity& client,
+                                              std::string_view module) {
+    return module == process::kToolboxModuleName ? game_.HasModule(client)
+                                                 : process::ModuleAnswer::NotLoaded;
+}
+
+process::LaunchResult FakePlatform::Launch(std::string_view folder, std::string_view name,
+                                           std::string_view arguments,
+                                           std::chrono::milliseconds max_wait,
+                                           const std::function<bool()>& give_up) {
+    {
+        std::lock_guard lock(mutex_);
+        Log("launch " + std::string(name) + " " + std::string(arguments));
+        if (start_failure_ || !programs_.contains(process::JoinFolderAndName(folder, name))) {
+            return {process::LaunchResult::Kind::NotStarted, 0, {},
+                    start_failure_.value_or("The system cannot find the file specified")};
+        }
+    }
+    const FakeGame::Plan plan = game_.PlanLaunch(arguments);
+    // The launcher's run in virtual time: what is scheduled meanwhile happens meanwhile.
+    supervision::Wake wake;
+    Wait(wake, plan.seconds ? std::chrono::seconds(*plan.seconds) : max_wait, give_up);
+    if (give_up()) {
+        return {process::LaunchResult::Kind::GaveUp, 0, {}, {}};
+    }
+    return game_.FinishLaunch(plan);
+}
+
+bool FakePlatform::StillRunning(const process::ProcessIdentity& process) {
+    return game_.StillRunning(process);
+}
+
+bool FakePlatform::WatchClients(process::ClientReport& report) {
+    game_.SetWatch(&report);
+    return true;
+}
+
 }  // namespace fakes

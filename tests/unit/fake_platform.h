@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake_game.h"
 #include "supervision/platform.h"
 
 namespace fakes {
@@ -88,6 +89,10 @@ class FakePlatform final : public supervision::Platform {
     // Changes of the Startup folder's shortcut fail with the notice `message`.
     void FailStartupChanges(std::string message);
 
+    // The game's clients and GWToolbox's launcher (launches on the timeline: "launch <name>
+    // <arguments>"; each takes a virtual second, one that stays open its whole wait).
+    FakeGame& Game() { return game_; }
+
     // --- what happened
     std::vector<std::string> Notices() const;
     std::vector<StartCall> Starts() const;
@@ -125,6 +130,15 @@ class FakePlatform final : public supervision::Platform {
     std::vector<supervision::WindowsAnswer> CheckWindows(
         const std::vector<std::uint32_t>& pids, const std::atomic<bool>& give_up) override;
     bool EndHungProcess(supervision::Slot slot, std::uint32_t pid) override;
+    std::optional<std::vector<process::ProcessIdentity>> ListClients() override;
+    bool HasVisibleWindow(const process::ProcessIdentity& client) override;
+    process::ModuleAnswer HasModule(const process::ProcessIdentity& client,
+                                    std::string_view module) override;
+    process::LaunchResult Launch(std::string_view folder, std::string_view name,
+                                 std::string_view arguments, std::chrono::milliseconds max_wait,
+                                 const std::function<bool()>& give_up) override;
+    bool StillRunning(const process::ProcessIdentity& process) override;
+    bool WatchClients(process::ClientReport& report) override;
 
   private:
     struct Process {
@@ -153,6 +167,7 @@ class FakePlatform final : public supervision::Platform {
         std::uint32_t exit_code;
     };
 
+    FakeGame game_;
     std::int64_t now_ = 0;
     std::multimap<std::int64_t, std::function<void()>> events_;
     int appear_after_ = 0;
