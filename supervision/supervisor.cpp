@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "supervision/pass.h"
-#include "supervision/toolbox_in_clients.h"
+#include "supervision/tool_arguments.h"
 
 namespace supervision {
 namespace {
@@ -43,8 +45,9 @@ CheckEnd Main::Check() {
     std::uint64_t generation = 0;
     bool interval_warning_due = false;
     bool hang_warning_due = false;
-    // Takes the settings in force, at the start and after every reload. The interval warning is
-    // told once the pass after them is complete, not before it: an open notice holds the loop,
+    std::vector<std::string> arguments_warnings_due;
+    // Takes the settings in force, at the start and after every reload. Their warnings are told
+    // once the pass after them is complete, not before it: an open notice holds the loop,
     // and at logon nobody may be there to press OK while the tools wait to be started.
     auto take_settings = [&] {
         generation = records_.settings.Generation();
@@ -52,6 +55,7 @@ CheckEnd Main::Check() {
         loop = settings->Loop();
         interval_warning_due = loop.keep_alive && !loop.interval;
         hang_warning_due = loop.keep_alive && loop.hang.not_a_number;
+        arguments_warnings_due = ArgumentsWarnings(*settings);
         if (!loop.interval) {
             loop.interval = kFallbackInterval;
         }
@@ -96,6 +100,9 @@ CheckEnd Main::Check() {
                     platform_.ShowNotice(HangTimeWarningNotice());
                     hang_warning_due = false;
                 }
+                for (const std::string& notice : std::exchange(arguments_warnings_due, {})) {
+                    platform_.ShowNotice(notice);
+                }
                 break;
         }
         std::optional<PassKind> next;
@@ -113,8 +120,7 @@ CheckEnd Main::Check() {
             }
         } else {
             records_.state.INITIALIZED.store(true);
-            next = WaitBetweenPasses(*settings, std::chrono::seconds(*loop.interval), early,
-                                     ended);
+            next = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
         }
         if (!next) {
             return CheckEnd::Quit;
@@ -123,8 +129,7 @@ CheckEnd Main::Check() {
     }
 }
 
-std::optional<PassKind> Main::WaitBetweenPasses(const Settings& settings,
-                                                 std::chrono::seconds interval,
+std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
                                                  EarlyPasses& early,
                                                  std::vector<std::uint32_t>& ended) {
     // A length of zero or less waits one second, so passes never follow each other without a
@@ -154,22 +159,6 @@ std::optional<PassKind> Main::WaitBetweenPasses(const Settings& settings,
         if (TakeEarlyPass(platform_.MonotonicTime(), interval, early, ended)) {
             return PassKind::KeepAlive;
         }
-        if (records_.clients.TakeNewlyReady()) {
-            ToolboxIntoNewClients(settings, interval);
-        }
-    }
-}
-
-void Main::ToolboxIntoNewClients(const Settings& settings, std::chrono::seconds interval) {
-    if (!settings.ToolboxInEachClient() || records_.pause.Paused() ||
-        records_.gate.StartsHeld()) {
-        return;
-    }
-    const ClientRecords clients = ClientRecordsOf(records_);
-    LookAtClients(clients, platform_, true);
-    if (PutToolboxIntoClients(settings, clients, platform_, ToolboxTrigger::NewClient, interval) ==
-        ClientsOutcome::Failed) {
-        platform_.ShowNotice(UnableToStartInLoopNotice(ProfileOf(Tool::GwToolbox)));
     }
 }
 

@@ -17,7 +17,7 @@
 namespace e2e_process {
 namespace {
 
-// The command line a tool gets: its own path in double quotes, and nothing after it.
+// The command line a tool started without arguments gets: its own path in double quotes.
 std::string Quoted(const std::string& path) {
     std::string quoted(1, '"');
     quoted += path;
@@ -88,6 +88,36 @@ TEST_F(ProcessServices, StartProgramRunsTheToolInItsFolderWithoutArguments) {
     EXPECT_EQ(line.folder, Utf8(folder));
     EXPECT_EQ(line.command_line, Quoted(Utf8(folder) + "\\PtPlain.exe"));
     EXPECT_TRUE(Listed("PtPlain.exe"));
+}
+
+TEST_F(ProcessServices, StartProgramHandsTheArgumentsOnAsWrittenAfterTheQuotedPath) {
+    // A folder with a space: the path stays quoted whatever follows it.
+    std::wstring folder = Folder(L"with args");
+    struct Case {
+        const char* name;
+        std::string arguments;
+    };
+    const Case cases[] = {
+        {"PtArgsQuiet.exe", "/quiet"},
+        {"PtArgsBlanks.exe", "  two  blanks  "},
+        {"PtArgsQuotes.exe", "-k \"C:\\My Dir\\\" \\\\x \"a b\" 'c'"},
+        {"PtArgsWide.exe", "-name T\xC3\xB6\xC3\xB6l \xE2\x82\xAC\xE4\xB8\xAD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Place(L"standin.exe", folder, c.name);
+        const process::StartResult result = process::StartProgram(Utf8(folder), c.name,
+                                                                  c.arguments);
+        const auto* failure = std::get_if<process::StartFailure>(&result);
+        ASSERT_EQ(failure, nullptr) << failure->message;
+        ASSERT_TRUE(WaitForStarts(c.name, 1));
+
+        const JournalLine line = JournalOf(c.name)[0];
+        EXPECT_EQ(line.folder, Utf8(folder));
+        EXPECT_EQ(line.command_line,
+                  Quoted(Utf8(folder) + "\\" + c.name) + " " + c.arguments);
+        EXPECT_EQ(line.pid, std::get<process::StartedProcess>(result).pid);
+    }
 }
 
 TEST_F(ProcessServices, AFolderWithASpaceNeverStartsTheProgramInFrontOfIt) {

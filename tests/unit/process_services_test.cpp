@@ -179,5 +179,31 @@ TEST(JoinFolderAndName, PutsOneBackslashBetweenThem) {
     EXPECT_EQ(JoinFolderAndName("C:\\Tools", ""), "C:\\Tools\\");
 }
 
+TEST(CommandLineOf, QuotesThePathThenAddsTheArgumentsAsWrittenAfterOneBlank) {
+    struct Case {
+        const char* path;
+        const char* arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Tools\\gw.exe", "", "\"C:\\Tools\\gw.exe\""},
+        {"C:\\Program Files\\GW Launcher\\GW Launcher.exe", "",
+         "\"C:\\Program Files\\GW Launcher\\GW Launcher.exe\""},
+        {"C:\\Program Files\\Toolbox.exe", "/quiet",
+         "\"C:\\Program Files\\Toolbox.exe\" /quiet"},
+        // Blanks, quotes and backslashes are the tool's to read: none is added, dropped or
+        // escaped.
+        {"C:\\T\\t.exe", "  /a  \"C:\\My Dir\\\" \\\\x ",
+         "\"C:\\T\\t.exe\"   /a  \"C:\\My Dir\\\" \\\\x "},
+        {"C:\\T\\t.exe", " ", "\"C:\\T\\t.exe\"  "},
+        {"C:\\T\\T\xC3\xB6\xC3\xB6l.exe", "-name \xC3\xA9t\xC3\xA9",
+         "\"C:\\T\\T\xC3\xB6\xC3\xB6l.exe\" -name \xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(CommandLineOf(c.path, c.arguments), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace process
