@@ -10,6 +10,7 @@
 
 #include "supervision/pass.h"
 #include "supervision/tool_arguments.h"
+#include "supervision/toolbox_in_clients.h"
 
 namespace supervision {
 namespace {
@@ -120,7 +121,8 @@ CheckEnd Main::Check() {
             }
         } else {
             records_.state.INITIALIZED.store(true);
-            next = WaitBetweenPasses(std::chrono::seconds(*loop.interval), early, ended);
+            next = WaitBetweenPasses(*settings, std::chrono::seconds(*loop.interval), early,
+                                     ended);
         }
         if (!next) {
             return CheckEnd::Quit;
@@ -129,7 +131,8 @@ CheckEnd Main::Check() {
     }
 }
 
-std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
+std::optional<PassKind> Main::WaitBetweenPasses(const Settings& settings,
+                                                 std::chrono::seconds interval,
                                                  EarlyPasses& early,
                                                  std::vector<std::uint32_t>& ended) {
     // A length of zero or less waits one second, so passes never follow each other without a
@@ -159,6 +162,22 @@ std::optional<PassKind> Main::WaitBetweenPasses(std::chrono::seconds interval,
         if (TakeEarlyPass(platform_.MonotonicTime(), interval, early, ended)) {
             return PassKind::KeepAlive;
         }
+        if (records_.clients.TakeNewlyReady()) {
+            ToolboxIntoNewClients(settings, interval);
+        }
+    }
+}
+
+void Main::ToolboxIntoNewClients(const Settings& settings, std::chrono::seconds interval) {
+    if (!settings.ToolboxInEachClient() || records_.pause.Paused() ||
+        records_.gate.StartsHeld()) {
+        return;
+    }
+    const ClientRecords clients = ClientRecordsOf(records_);
+    LookAtClients(clients, platform_, true);
+    if (PutToolboxIntoClients(settings, clients, platform_, ToolboxTrigger::NewClient, interval) ==
+        ClientsOutcome::Failed) {
+        platform_.ShowNotice(UnableToStartInLoopNotice(ProfileOf(Tool::GwToolbox)));
     }
 }
 

@@ -1,6 +1,7 @@
 # Process services and supervision against the fake platform. The concurrency cases are meant
 # for the ThreadSanitizer build as well (preset native-tsan).
 add_library(fake_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/fake_platform.cpp
+                          ${CMAKE_CURRENT_LIST_DIR}/fake_game.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/config_on_disk.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/four_tools.cpp)
 target_link_libraries(fake_platform PUBLIC supervision configini GTest::gtest)
@@ -18,7 +19,8 @@ add_executable(supervision_test
     ${CMAKE_CURRENT_LIST_DIR}/loop_waits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/supervisor_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tool_arguments_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tool_ends_test.cpp)
-target_link_libraries(supervision_test PRIVATE supervision fake_platform GTest::gtest_main)
+    ${CMAKE_CURRENT_LIST_DIR}/tool_ends_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/toolbox_in_clients_test.cpp)
+target_link_libraries(supervision_test PRIVATE supervision tray fake_platform GTest::gtest_main)
 # The threads label marks what the ThreadSanitizer run of scripts/test builds and runs.
 gtest_discover_tests(supervision_test PROPERTIES LABELS threads)
