@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libs/wtf8/wtf8.h"
+#include "process/game_clients_win32.h"
 #include "process/process_win32.h"
 #include "shell/notice.h"
 #include "shell/open_file.h"
@@ -96,6 +97,38 @@ void Win32Platform::Sleep(int seconds) {
     if (seconds > 0) {
         ::Sleep(static_cast<DWORD>(seconds) * 1000);
     }
+}
+
+std::optional<std::vector<process::ProcessIdentity>> Win32Platform::ListClients() {
+    return process::ListClients();
+}
+
+bool Win32Platform::HasVisibleWindow(const process::ProcessIdentity& client) {
+    return process::HasVisibleWindow(client);
+}
+
+process::ModuleAnswer Win32Platform::HasModule(const process::ProcessIdentity& client,
+                                               std::string_view module) {
+    return process::HasModule(client, module);
+}
+
+process::LaunchResult Win32Platform::Launch(std::string_view folder, std::string_view name,
+                                            std::string_view arguments,
+                                            std::chrono::milliseconds max_wait,
+                                            const std::function<bool()>& give_up) {
+    return process::Launch(folder, name, arguments, max_wait, give_up);
+}
+
+bool Win32Platform::StillRunning(const process::ProcessIdentity& process) {
+    return process::StillRunning(process);
+}
+
+bool Win32Platform::WatchClients(process::ClientReport& report) {
+    return client_watch_.Start(report);
+}
+
+void Win32Platform::WatchClient(const process::ProcessIdentity& client) {
+    client_watch_.Adopt(client);
 }
 
 }  // namespace supervision
