@@ -10,6 +10,7 @@
 #include "process/owned_handle_win32.h"
 #include "process/process_identity_win32.h"
 #include "process/process_services.h"
+#include "process/program_paths_win32.h"
 #include "shell/system_message_win32.h"
 #include "shell/wide_text_win32.h"
 
@@ -22,21 +23,6 @@ std::string DescribeFailure(const char* call, DWORD code) {
            "): " + shell::SystemMessage(code);
 }
 
-// CreateProcessW wants a fully qualified working folder; a relative one is taken against the
-// program's current folder, the way the executable's own path is (as StartProgram does).
-std::wstring FullPath(const std::wstring& path) {
-    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) {
-        return path;
-    }
-    full.resize(written);
-    return full;
-}
 
 std::uint64_t CreationTimeOf(DWORD pid) {
     const OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
@@ -173,15 +159,10 @@ ModuleAnswer HasModule(const ProcessIdentity& client, std::string_view module) {
 
 LaunchResult Launch(std::string_view folder, std::string_view name, std::string_view arguments,
                     std::chrono::milliseconds max_wait, const std::function<bool()>& give_up) {
-    const std::wstring wide_folder = shell::ToWide(folder);
-    const std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
-    // An empty working folder must be nullptr, not "".
-    const std::wstring working_folder =
-        wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
-    // The full path stays the application name, so the search path never picks the program;
-    // quoted on the command line, a path with spaces is one word to the launcher.
-    const std::wstring command =
-        shell::ToWide(CommandLineOf(shell::FromWide(application), arguments));
+    const ProgramPaths paths = ProgramPathsOf(folder, name, arguments);
+    const std::wstring& application = paths.application;
+    const std::wstring& working_folder = paths.working_folder;
+    const std::wstring& command = paths.command_line;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

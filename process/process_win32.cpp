@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "process/program_paths_win32.h"
 #include "shell/wide_text_win32.h"
 
 namespace process {
@@ -69,21 +70,6 @@ class OwnedHandle {
     HANDLE handle_;
 };
 
-// CreateProcessW wants a fully qualified working folder; a relative one is taken against the
-// program's current folder here, the way the executable's own path is.
-std::wstring FullPath(const std::wstring& path) {
-    DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) {
-        return path;
-    }
-    full.resize(written);
-    return full;
-}
 
 }  // namespace
 
@@ -192,16 +178,11 @@ StartAttempt ShellStartToolProcess(const std::wstring& application,
 
 StartResult StartProgram(std::string_view folder, std::string_view name,
                          std::string_view arguments) {
-    const std::wstring wide_folder = shell::ToWide(folder);
-    const std::wstring application = FullPath(shell::ToWide(JoinFolderAndName(folder, name)));
-    // An empty working folder must be nullptr, not "".
-    const std::wstring working_folder = wide_folder.empty() ? std::wstring() : FullPath(wide_folder);
-    const std::wstring command =
-        shell::ToWide(CommandLineOf(shell::FromWide(application), arguments));
+    const ProgramPaths paths = ProgramPathsOf(folder, name, arguments);
     const std::wstring wide_arguments = shell::ToWide(arguments);
     return StartWithConsent(
-        [&] { return CreateToolProcess(application, working_folder, command); },
-        [&] { return ShellStartToolProcess(application, working_folder, wide_arguments); });
+        [&] { return CreateToolProcess(paths.application, paths.working_folder, paths.command_line); },
+        [&] { return ShellStartToolProcess(paths.application, paths.working_folder, wide_arguments); });
 }
 
 namespace {
