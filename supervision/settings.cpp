@@ -27,6 +27,17 @@ std::string Settings::Arguments(Slot slot) const {
     return JudgeArguments(arguments[static_cast<std::size_t>(slot)]).text;
 }
 
+std::vector<std::string> Settings::ArgumentsWarnings() const {
+    std::vector<std::string> warnings;
+    for (const ToolProfile& profile : kToolProfiles) {
+        if (!ToolOff(profile.slot) &&
+            JudgeArguments(arguments[static_cast<std::size_t>(profile.slot)]).not_a_text) {
+            warnings.push_back(ArgumentsWarningNotice(profile));
+        }
+    }
+    return warnings;
+}
+
 SettingsPtr ReadSettings(std::string_view config_name) {
     auto settings = std::make_shared<Settings>();
     for (const ToolProfile& profile : kToolProfiles) {

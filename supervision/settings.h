@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "libs/configini/configini.h"
 #include "supervision/loop_settings.h"
@@ -35,6 +36,10 @@ struct Settings {
     bool ToolboxInEachClient() const { return IsOn(gwtoolbox_in_each_client); }
     // The tool's arguments as written; empty when there are none or the value is no text.
     std::string Arguments(Slot slot) const;
+    // The warnings these settings call for, in supervision order: one for each tool whose
+    // arguments are no text, unless the tool is switched off, since it is then never started.
+    // Told whether keep-alive is on or off: every start uses the arguments.
+    std::vector<std::string> ArgumentsWarnings() const;
 };
 
 using SettingsPtr = std::shared_ptr<const Settings>;

@@ -56,7 +56,7 @@ CheckEnd Main::Check() {
         loop = settings->Loop();
         interval_warning_due = loop.keep_alive && !loop.interval;
         hang_warning_due = loop.keep_alive && loop.hang.not_a_number;
-        arguments_warnings_due = ArgumentsWarnings(*settings);
+        arguments_warnings_due = settings->ArgumentsWarnings();
         if (!loop.interval) {
             loop.interval = kFallbackInterval;
         }

@@ -3,14 +3,11 @@
 // quoted path on its command line, and the warning for an entry that is no text.
 
 #include <string>
-#include <vector>
 
 #include "libs/configini/configini.h"
 #include "supervision/tool_profile.h"
 
 namespace supervision {
-
-struct Settings;
 
 struct ToolArguments {
     std::string text;         // as written; empty: no arguments
@@ -25,10 +22,5 @@ ToolArguments JudgeArguments(const configini::SettingValue& value);
 
 // The warning for a tool whose arguments are no text.
 std::string ArgumentsWarningNotice(const ToolProfile& profile);
-
-// The warnings that `settings` call for, in supervision order: one for each tool whose
-// arguments are no text, unless the tool is switched off, since it is then never started.
-// Told whether keep-alive is on or off: every start uses the arguments.
-std::vector<std::string> ArgumentsWarnings(const Settings& settings);
 
 }  // namespace supervision

@@ -75,7 +75,7 @@ TEST(ToolArguments, AreReadAsWrittenAndAnythingButATextIsNone) {
             settings->arguments[static_cast<std::size_t>(Slot::GW_TOOLBOX_EXE)];
         EXPECT_EQ(JudgeArguments(value), c.expected);
         EXPECT_EQ(settings->Arguments(Slot::GW_TOOLBOX_EXE), c.expected.text);
-        EXPECT_EQ(ArgumentsWarnings(*settings), c.expected.not_a_text ? Lines{kToolboxWarning}
+        EXPECT_EQ(settings->ArgumentsWarnings(), c.expected.not_a_text ? Lines{kToolboxWarning}
                                                                        : Lines{});
     }
 }
