@@ -39,6 +39,9 @@ constexpr int kNoId = -1;
 
 constexpr std::array<std::wstring_view, kToolCount> kRowLabels{L"GW &Launcher:", L"GW&Toolbox:",
                                                                L"&OpenTexMod:", L"u&Mod:"};
+// One label text four times over, each with a letter of its own for Alt: the others are taken.
+constexpr std::array<std::wstring_view, kToolCount> kArgumentLabels{
+    L"&Arguments:", L"Ar&guments:", L"Arg&uments:", L"Argume&nts:"};
 
 struct Window {
     WindowOptions options;
@@ -62,48 +65,55 @@ std::unique_ptr<DialogTemplate> BuildTemplate() {
     constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME |
                              DS_CENTER;
     auto dialog = std::make_unique<DialogTemplate>(kTitle, kStyle,
-                                                   WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, 340, 254);
+                                                   WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, 340, 310);
     using enum ControlClass;
     constexpr DWORD kLabel = SS_LEFT;
     constexpr DWORD kField = WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
     constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
     constexpr DWORD kBox = WS_TABSTOP | BS_AUTOCHECKBOX;
 
-    dialog->Add(Button, L"Programs", kNoId, BS_GROUPBOX, 7, 4, 326, 96);
+    // Each tool takes two lines: its path with Browse… and Use, then the arguments under it. A
+    // label comes right before its field, which its Alt shortcut reaches.
+    dialog->Add(Button, L"Programs", kNoId, BS_GROUPBOX, 7, 4, 326, 144);
     for (std::size_t row = 0; row < kToolCount; ++row) {
-        const short y = static_cast<short>(16 + 16 * row);
+        const short y = static_cast<short>(16 + 28 * row);
         dialog->Add(Static, kRowLabels[row], kNoId, kLabel, 14, y + 2, 50, 8);
         dialog->Add(Edit, L"", kPathFieldIds[row], kField, 66, y, 180, 12);
         dialog->Add(Button, L"Browse\u2026", kBrowseIds[row], kButton, 250, y - 1, 46, 14);
         if (kUseBoxIds[row] != 0) {
             dialog->Add(Button, L"Use", kUseBoxIds[row], kBox, 302, y + 1, 28, 10);
         }
+        dialog->Add(Static, kArgumentLabels[row], kNoId, kLabel, 22, y + 15, 42, 8);
+        dialog->Add(Edit, L"", kArgumentFieldIds[row], kField, 66, y + 13, 230, 12);
     }
     dialog->Add(Static, L"Running programs\u2026 fills the path you were last in with a program "
                         L"that runs now.",
-                kNoId, kLabel, 14, 80, 230, 16);
-    dialog->Add(Button, L"&Running programs\u2026", kRunningProgramsId, kButton, 250, 80, 80, 14);
+                kNoId, kLabel, 14, 130, 230, 16);
+    dialog->Add(Button, L"&Running programs\u2026", kRunningProgramsId, kButton, 250, 129, 80, 14);
 
-    dialog->Add(Button, L"Keep-alive", kNoId, BS_GROUPBOX, 7, 104, 326, 60);
+    dialog->Add(Button, L"Keep-alive", kNoId, BS_GROUPBOX, 7, 152, 326, 60);
     dialog->Add(Button, L"&Keep the tools running: start again every tool that has ended",
-                kKeepAliveId, kBox, 14, 116, 312, 10);
-    dialog->Add(Static, L"Check e&very", kNoId, kLabel, 14, 132, 100, 8);
-    dialog->Add(Edit, L"", kIntervalId, kField, 116, 130, 36, 12);
-    dialog->Add(Static, L"seconds", kNoId, kLabel, 156, 132, 170, 8);
-    dialog->Add(Static, L"Restart a &frozen tool after", kNoId, kLabel, 14, 148, 100, 8);
-    dialog->Add(Edit, L"", kHangTimeId, kField, 116, 146, 36, 12);
-    dialog->Add(Static, L"seconds (15 or more; empty: never)", kNoId, kLabel, 156, 148, 170, 8);
+                kKeepAliveId, kBox, 14, 164, 312, 10);
+    dialog->Add(Static, L"Check e&very", kNoId, kLabel, 14, 180, 100, 8);
+    dialog->Add(Edit, L"", kIntervalId, kField, 116, 178, 36, 12);
+    dialog->Add(Static, L"seconds", kNoId, kLabel, 156, 180, 170, 8);
+    dialog->Add(Static, L"Restart a &frozen tool after", kNoId, kLabel, 14, 196, 100, 8);
+    dialog->Add(Edit, L"", kHangTimeId, kField, 116, 194, 36, 12);
+    dialog->Add(Static, L"seconds (15 or more; empty: never)", kNoId, kLabel, 156, 196, 170, 8);
 
-    dialog->Add(Button, L"Options", kNoId, BS_GROUPBOX, 7, 168, 326, 38);
+    dialog->Add(Button, L"Options", kNoId, BS_GROUPBOX, 7, 216, 326, 49);
     dialog->Add(Button, L"&End uMod before GW Launcher is started again (uMod can keep it from "
                         L"starting)",
-                kUmodWorkaroundId, kBox, 14, 179, 312, 10);
+                kUmodWorkaroundId, kBox, 14, 227, 312, 10);
     dialog->Add(Button, L"&Close all four tools when you quit Tarrowind", kCloseOnQuitId, kBox,
-                14, 192, 312, 10);
+                14, 239, 312, 10);
+    dialog->Add(Button, L"&Put GWToolbox into each Guild Wars client", kToolboxInEachClientId,
+                kBox, 14, 251, 312, 10);
 
-    dialog->Add(Static, L"", kMessageId, SS_LEFT | SS_NOPREFIX, 7, 211, 326, 18);
-    dialog->Add(Button, L"&Save", kSaveId, WS_TABSTOP | BS_DEFPUSHBUTTON, 229, 233, 50, 14);
-    dialog->Add(Button, L"Cancel", kCancelId, kButton, 283, 233, 50, 14);
+    // Beside the buttons, four lines: the reason a Save gives, then the values not shown.
+    dialog->Add(Static, L"", kMessageId, SS_LEFT | SS_NOPREFIX, 7, 269, 216, 34);
+    dialog->Add(Button, L"&Save", kSaveId, WS_TABSTOP | BS_DEFPUSHBUTTON, 229, 289, 50, 14);
+    dialog->Add(Button, L"Cancel", kCancelId, kButton, 283, 289, 50, 14);
     return dialog;
 }
 
@@ -127,15 +137,18 @@ void SetBox(HWND dialog, int id, bool ticked) {
 
 bool Box(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
+// A tool switched off keeps its arguments, greyed, for when it is used again.
 void EnableRow(HWND dialog, std::size_t row, bool used) {
     EnableWindow(GetDlgItem(dialog, kPathFieldIds[row]), used);
     EnableWindow(GetDlgItem(dialog, kBrowseIds[row]), used);
+    EnableWindow(GetDlgItem(dialog, kArgumentFieldIds[row]), used);
 }
 
 void ShowForm(Window& window, const FormView& view) {
     const HWND dialog = window.handle;
     for (std::size_t row = 0; row < kToolCount; ++row) {
         SetField(dialog, kPathFieldIds[row], view.form.tools[row].path);
+        SetField(dialog, kArgumentFieldIds[row], view.form.tools[row].arguments);
         if (kUseBoxIds[row] != 0) {
             SetBox(dialog, kUseBoxIds[row], view.form.tools[row].used);
         }
@@ -146,6 +159,7 @@ void ShowForm(Window& window, const FormView& view) {
     SetField(dialog, kHangTimeId, view.form.hang_time);
     SetBox(dialog, kUmodWorkaroundId, view.form.umod_workaround);
     SetBox(dialog, kCloseOnQuitId, view.form.close_on_quit);
+    SetBox(dialog, kToolboxInEachClientId, view.form.toolbox_in_each_client);
     SetField(dialog, kMessageId, view.message);
 }
 
@@ -154,12 +168,14 @@ SettingsForm ReadForm(HWND dialog) {
     for (std::size_t row = 0; row < kToolCount; ++row) {
         form.tools[row].used = kUseBoxIds[row] == 0 || Box(dialog, kUseBoxIds[row]);
         form.tools[row].path = FromWide(FieldText(dialog, kPathFieldIds[row]));
+        form.tools[row].arguments = FromWide(FieldText(dialog, kArgumentFieldIds[row]));
     }
     form.keep_alive = Box(dialog, kKeepAliveId);
     form.interval = FromWide(FieldText(dialog, kIntervalId));
     form.hang_time = FromWide(FieldText(dialog, kHangTimeId));
     form.umod_workaround = Box(dialog, kUmodWorkaroundId);
     form.close_on_quit = Box(dialog, kCloseOnQuitId);
+    form.toolbox_in_each_client = Box(dialog, kToolboxInEachClientId);
     return form;
 }
 
@@ -379,7 +395,7 @@ void Command(const std::shared_ptr<Window>& window, int id, int code) {
             break;
     }
     for (std::size_t row = 0; row < kToolCount; ++row) {
-        if (id == kPathFieldIds[row] && code == EN_SETFOCUS) {
+        if ((id == kPathFieldIds[row] || id == kArgumentFieldIds[row]) && code == EN_SETFOCUS) {
             window->last_row = row;
         } else if (id == kBrowseIds[row] && code == BN_CLICKED) {
             Browse(window, row);
@@ -457,7 +473,7 @@ bool Open(const WindowOptions& options, RunOutcome* outcome) {
     window->options = options;
     window->opened = std::get<OpenedConfig>(std::move(read));
     window->outcome = outcome;
-    const FormView view = ShowSettings(window->opened.sections);
+    const FormView view = OpenSettings(window->opened.sections, Win32DiskLookup());
 
     g_open = window;
     const std::unique_ptr<DialogTemplate> layout = BuildTemplate();
@@ -472,6 +488,10 @@ bool Open(const WindowOptions& options, RunOutcome* outcome) {
     g_handle.store(dialog);
     ShowWindow(dialog, SW_SHOW);
     SetForegroundWindow(dialog);
+    // Once shown: activating the window gives the focus back to its first field.
+    if (view.focus_id != 0) {
+        FocusField(dialog, view.focus_id);
+    }
     return true;
 }
 

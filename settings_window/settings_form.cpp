@@ -10,6 +10,7 @@
 #include "libs/configini/ansi_text.h"
 #include "libs/configini/literal_writer.h"
 #include "settings_window/control_ids.h"
+#include "settings_window/text_literal.h"
 #include "supervision/loop_settings.h"
 #include "supervision/tool_profile.h"
 
@@ -22,11 +23,13 @@ using configini::SettingValue;
 constexpr std::string_view kPathSection = "path";
 constexpr std::string_view kKeepAliveSection = "keepalive";
 constexpr std::string_view kSettingsSection = "settings";
+constexpr std::string_view kArgumentsSection = "arguments";
 constexpr std::string_view kActive = "active";
 constexpr std::string_view kInterval = "interval";
 constexpr std::string_view kHangTime = "restart_hung_after";
 constexpr std::string_view kUmodWorkaround = "umod_cant_start_gwlauncher_workaround";
 constexpr std::string_view kCloseOnQuit = "close_all_executables_on_exit";
+constexpr std::string_view kToolboxInEachClient = "gwtoolbox_in_each_client";
 
 // The value as the program reads it: nothing for a missing line. Option names are stored as
 // the store matches them, in lower case.
@@ -123,6 +126,21 @@ void ShowTool(std::size_t index, const SettingValue* value, ToolField& field, No
         return;
     }
     field.path = std::string(text->View());
+}
+
+// Missing, None and the empty text all mean no arguments; anything but a text the program
+// refuses with a warning.
+void ShowArguments(std::size_t index, const SettingValue* value, ToolField& field,
+                   NotShown& not_shown) {
+    if (value == nullptr || value->IsNone()) {
+        return;
+    }
+    const configini::Text* text = value->AsText();
+    if (text == nullptr) {
+        not_shown.Add(std::string(kToolNames[index]) + " arguments", "not a text");
+        return;
+    }
+    field.arguments = std::string(text->View());
 }
 
 std::string ShowInterval(const SettingValue* value, NotShown& not_shown) {
@@ -222,6 +240,35 @@ Fault ToolFault(std::size_t index, std::string_view reason) {
     return {kPathFieldIds[index], std::string(kToolNames[index]) + ": " + std::string(reason)};
 }
 
+// The arguments mean what the file says: the same text, or none where the file means none (no
+// line, None, the empty text). A value that is no text means none too, but with a warning at
+// every start, which writing '' ends.
+bool SameArguments(const SettingValue* old, std::string_view typed) {
+    if (old == nullptr || old->IsNone()) {
+        return typed.empty();
+    }
+    const configini::Text* text = old->AsText();
+    return text != nullptr && text->View() == typed;
+}
+
+// The literal for the arguments typed for tool `index`, or why they cannot be written.
+std::variant<std::string, Fault> ArgumentsLiteral(std::size_t index, std::string_view typed) {
+    if (typed.empty()) {
+        return std::string(configini::kEmptyTextLiteral);
+    }
+    const std::string what = std::string(kToolNames[index]) + " arguments: ";
+    if (typed.find_first_of("\r\n") != std::string_view::npos) {
+        return Fault{kArgumentFieldIds[index],
+                     what + "they hold a line break, which a line of config.ini cannot hold. "
+                            "Put them all on one line."};
+    }
+    std::optional<std::string> literal = TextLiteral(typed);
+    if (!literal) {
+        return Fault{kArgumentFieldIds[index], what + "they cannot be written to config.ini."};
+    }
+    return std::move(*literal);
+}
+
 // The path to write for a tool in use, its name's capitals taken from the disk.
 std::variant<std::string, Fault> CheckToolPath(std::size_t index, std::string_view typed,
                                                const DiskLookup& disk) {
@@ -285,6 +332,9 @@ FormView ShowSettings(const SectionMap& sections) {
     for (std::size_t index = 0; index < kToolCount; ++index) {
         ShowTool(index, Find(sections, kPathSection, supervision::kToolProfiles[index].key),
                  view.form.tools[index], not_shown);
+        ShowArguments(index,
+                      Find(sections, kArgumentsSection, supervision::kToolProfiles[index].key),
+                      view.form.tools[index], not_shown);
     }
     view.form.keep_alive = !supervision::EqualsFalse(ValueOf(sections, kKeepAliveSection, kActive));
     view.form.interval = ShowInterval(Find(sections, kKeepAliveSection, kInterval), not_shown);
@@ -292,6 +342,8 @@ FormView ShowSettings(const SectionMap& sections) {
     view.form.umod_workaround =
         supervision::IsOn(ValueOf(sections, kSettingsSection, kUmodWorkaround));
     view.form.close_on_quit = supervision::IsOn(ValueOf(sections, kSettingsSection, kCloseOnQuit));
+    view.form.toolbox_in_each_client =
+        supervision::IsOn(ValueOf(sections, kSettingsSection, kToolboxInEachClient));
     view.message = not_shown.Message();
     return view;
 }
@@ -322,6 +374,16 @@ std::variant<std::vector<Edit>, Fault> PlanSave(const SettingsForm& form,
         const configini::Text* old_text = old == nullptr ? nullptr : old->AsText();
         if (old_text == nullptr || old_text->View() != path) {
             edits.push_back({std::string(kPathSection), std::string(key), literal});
+        }
+
+        const std::string& arguments = form.tools[index].arguments;
+        if (!SameArguments(Find(sections, kArgumentsSection, key), arguments)) {
+            auto written = ArgumentsLiteral(index, arguments);
+            if (auto* fault = std::get_if<Fault>(&written)) {
+                return *fault;
+            }
+            edits.push_back({std::string(kArgumentsSection), std::string(key),
+                             std::get<std::string>(std::move(written))});
         }
     }
 
@@ -369,7 +431,23 @@ std::variant<std::vector<Edit>, Fault> PlanSave(const SettingsForm& form,
         edits.push_back({std::string(kSettingsSection), std::string(kCloseOnQuit),
                          configini::BoolLiteral(form.close_on_quit)});
     }
+    const SettingValue in_clients = ValueOf(sections, kSettingsSection, kToolboxInEachClient);
+    if (supervision::IsOn(in_clients) != form.toolbox_in_each_client) {
+        edits.push_back({std::string(kSettingsSection), std::string(kToolboxInEachClient),
+                         configini::BoolLiteral(form.toolbox_in_each_client)});
+    }
     return edits;
+}
+
+FormView OpenSettings(const SectionMap& sections, const DiskLookup& disk) {
+    FormView view = ShowSettings(sections);
+    const auto planned = PlanSave(view.form, sections, disk);
+    if (const auto* fault = std::get_if<Fault>(&planned)) {
+        // What to mend first; the values the window could not show follow, as they would alone.
+        view.message = view.message.empty() ? fault->reason : fault->reason + " " + view.message;
+        view.focus_id = fault->control_id;
+    }
+    return view;
 }
 
 }  // namespace settings_window

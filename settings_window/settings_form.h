@@ -5,8 +5,8 @@
 //
 // Every value is judged as the program judges it while it runs: the window never shows a
 // setting the loop would read otherwise. A value it cannot show as it stands (a missing line,
-// None, a number where a path belongs, an interval of 2.5) starts as an empty field, and the
-// message line names it.
+// None, a number where a path belongs, an interval of 2.5, arguments that are not a text)
+// starts as an empty field, and the message line names it.
 
 #include <array>
 #include <functional>
@@ -29,6 +29,9 @@ inline constexpr std::array<std::string_view, kToolCount> kToolNames{"GW Launche
 struct ToolField {
     bool used = true;  // always for GW Launcher
     std::string path;  // UTF-8, as typed
+    // What [arguments] adds to the tool's command line, UTF-8, as typed: empty for none. Kept
+    // and written whether the tool is used or not.
+    std::string arguments;
     bool operator==(const ToolField&) const = default;
 };
 
@@ -40,12 +43,17 @@ struct SettingsForm {
     std::string hang_time;  // empty: frozen tools are left alone
     bool umod_workaround = false;
     bool close_on_quit = false;
+    bool toolbox_in_each_client = false;
     bool operator==(const SettingsForm&) const = default;
 };
 
 struct FormView {
     SettingsForm form;
-    std::string message;  // empty when every value could be shown
+    // The message line: empty when every value could be shown (and, from OpenSettings, when
+    // Save would take the fields as they are).
+    std::string message;
+    // The control that has the focus as the window opens; 0 for the window's first field.
+    int focus_id = 0;
 };
 
 // The fields for the sections of a config.ini that loaded.
@@ -79,5 +87,11 @@ struct Edit {
 std::variant<std::vector<Edit>, Fault> PlanSave(const SettingsForm& form,
                                                 const configini::SectionMap& sections,
                                                 const DiskLookup& disk);
+
+// What the window opens with: the fields of ShowSettings and, when they would not pass Save as
+// they stand, Save's reason at the head of the message line and its field focused. A player sent
+// to the window by a start that failed reads at once what to mend, instead of after a Save; a
+// config.ini that Save would take as it is opens as ShowSettings shows it.
+FormView OpenSettings(const configini::SectionMap& sections, const DiskLookup& disk);
 
 }  // namespace settings_window

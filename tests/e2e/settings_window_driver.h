@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -19,6 +21,16 @@ HWND SettingsWindowOf(DWORD pid);
 // the process ended first.
 std::optional<HWND> WaitForSettingsWindow(const e2e::Child& child,
                                           std::chrono::milliseconds patience = e2e::kPatience);
+
+// Waits until `child` shows its settings window after notices, as it does when GW Launcher could
+// not be started: each notice before it is read, answered with OK and added to `notices`. Nothing
+// when no window came within `patience` of the last notice, the process ended first, or more
+// than `most_notices` came.
+std::optional<HWND> WaitForSettingsWindowAfterNotices(const e2e::Child& child,
+                                                      std::vector<std::string>& notices,
+                                                      std::size_t most_notices = 4,
+                                                      std::chrono::milliseconds patience =
+                                                          e2e::kPatience);
 
 // Presses Cancel as a script does (IDCANCEL to the window) and waits for the program to end:
 // its exit code, or nothing when it still runs after `patience`.

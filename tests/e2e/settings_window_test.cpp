@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <iterator>
-#include <utility>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -37,6 +39,8 @@ constexpr int kKeepAliveId = 1032;
 constexpr int kHangTimeId = 1033;
 constexpr int kUmodWorkaroundId = 1041;
 constexpr int kCloseOnQuitId = 1042;
+constexpr int kToolboxInEachClientId = 1043;
+constexpr int kArgumentIds[] = {1061, 1062, 1063, 1064};
 constexpr int kMessageId = 1050;
 
 const std::string kLauncherRetrieve =
@@ -145,9 +149,13 @@ class SettingsHome {
     std::string PathLine(const char* option, const std::string& image) const {
         return std::string(option) + " = r'" + Narrow(ToolPath(image)) + "'\r\n";
     }
-    // config.ini with the four stand-ins, less the options named in `without`.
+    // config.ini with the four stand-ins, or without GW Launcher's line.
     std::string Config(bool with_launcher = true) const {
-        return "[path]\r\n" + (with_launcher ? PathLine("gwlauncher", "Launcher.exe") : "") +
+        return ConfigWithLauncherLine(with_launcher ? PathLine("gwlauncher", "Launcher.exe") : "");
+    }
+    // config.ini with `launcher_line` in place of GW Launcher's (empty: none).
+    std::string ConfigWithLauncherLine(const std::string& launcher_line) const {
+        return "[path]\r\n" + launcher_line +
                PathLine("gwtoolbox", "Toolbox.exe") + PathLine("opentexmod", "TexMod.exe") +
                PathLine("umod", "uMod.exe") +
                "[keepalive]\r\ninterval = 3600\r\nactive = True\r\n"
@@ -258,6 +266,49 @@ TEST(SettingsWindow, ShowsTheToolsPathsAndAnEmptyMessageLine) {
     PostCommand(open.program.tray, kSettingsCommand);
     std::this_thread::sleep_for(kQuietSpell);
     EXPECT_EQ(SettingsWindowOf(open.program.child.pid()), open.window);
+    QuitAndCheck(open.program);
+}
+
+// A config.ini that Save would refuse as it stands (here changed behind the program's back)
+// opens the window with Save's reason and the field at fault focused, from the tray too.
+TEST(SettingsWindow, OpensWithTheReasonWhenTheFileWouldNotPassSave) {
+    struct Case {
+        const char* behaviour;
+        std::string config;
+        int focused;
+        std::string reason;  // what the message line begins with
+    };
+    SettingsHome home;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string sound = home.Config();
+    const Case cases[] = {
+        {"uMod's file gone",
+         replaced(sound, home.PathLine("umod", "uMod.exe"), home.PathLine("umod", "Gone.exe")),
+         kPathIds[3], "uMod: there is no file \"" + Narrow(home.ToolPath("Gone.exe")) + "\"."},
+        {"a hang time under 15",
+         replaced(sound, "active = True\r\n", "active = True\r\nrestart_hung_after = 5\r\n"),
+         kHangTimeId, "Hang time:"},
+    };
+    const OpenWindow open = WriteStartAndOpen(home);
+    ASSERT_NE(open.window, nullptr);
+    Press(open.window, IDCANCEL);
+    ASSERT_TRUE(WaitUntilClosed(open.window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        home.WriteConfig(c.config);
+        PostCommand(open.program.tray, kSettingsCommand);
+        const std::optional<HWND> window = WaitForSettingsWindow(open.program.child);
+        ASSERT_TRUE(window.has_value()) << PrefixState();
+        const std::string message = FieldText(*window, kMessageId);
+        EXPECT_EQ(message.rfind(c.reason, 0), 0u) << message;
+        EXPECT_TRUE(WaitFor([&] { return FocusedId(*window) == c.focused; }, 5s))
+            << "focus on " << FocusedId(*window);
+        Press(*window, IDCANCEL);
+        ASSERT_TRUE(WaitUntilClosed(*window));
+        EXPECT_EQ(home.ConfigBytes(), c.config);
+    }
     QuitAndCheck(open.program);
 }
 
@@ -405,8 +456,10 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
     std::vector<int> expected(std::begin(kPathIds), std::end(kPathIds));
     expected.insert(expected.end(), std::begin(kBrowseIds), std::end(kBrowseIds));
     expected.insert(expected.end(), std::begin(kUseIds), std::end(kUseIds));
+    expected.insert(expected.end(), std::begin(kArgumentIds), std::end(kArgumentIds));
     expected.insert(expected.end(), {kRunningProgramsId, kIntervalId, kKeepAliveId, kHangTimeId,
-                                     kUmodWorkaroundId, kCloseOnQuitId, IDOK, IDCANCEL});
+                                     kUmodWorkaroundId, kCloseOnQuitId, kToolboxInEachClientId,
+                                     IDOK, IDCANCEL});
     std::vector<int> sorted_round = round;
     std::sort(sorted_round.begin(), sorted_round.end());
     std::sort(expected.begin(), expected.end());
@@ -419,8 +472,11 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
         wchar_t letter;
         int field;
     };
-    const Shortcut shortcuts[] = {{L'l', kPathIds[0]}, {L't', kPathIds[1]}, {L'o', kPathIds[2]},
-                                  {L'm', kPathIds[3]}, {L'v', kIntervalId}, {L'f', kHangTimeId}};
+    const Shortcut shortcuts[] = {
+        {L'l', kPathIds[0]},     {L't', kPathIds[1]},     {L'o', kPathIds[2]},
+        {L'm', kPathIds[3]},     {L'a', kArgumentIds[0]}, {L'g', kArgumentIds[1]},
+        {L'u', kArgumentIds[2]}, {L'n', kArgumentIds[3]}, {L'v', kIntervalId},
+        {L'f', kHangTimeId}};
     for (const Shortcut& shortcut : shortcuts) {
         SCOPED_TRACE(std::string("Alt+") + static_cast<char>(shortcut.letter));
         SendMessageW(open.window, WM_NEXTDLGCTL,
@@ -430,7 +486,66 @@ TEST(SettingsWindow, TabReachesEveryControlAndAltShortcutsReachTheFields) {
         EXPECT_TRUE(WaitFor([&] { return FocusedId(open.window) == shortcut.field; }, 5s))
             << "the focus is on " << FocusedId(open.window) << ", not on " << shortcut.field;
     }
+    // No letter marks two controls: Alt would only ever reach the first.
+    std::map<char, std::vector<std::string>> marked;
+    for (HWND child = GetWindow(open.window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string text = WindowText(child);
+        const std::size_t mark = text.find('&');
+        if (mark != std::string::npos && mark + 1 < text.size()) {
+            marked[static_cast<char>(std::tolower(static_cast<unsigned char>(text[mark + 1])))]
+                .push_back(text);
+        }
+    }
+    for (const auto& [letter, texts] : marked) {
+        EXPECT_EQ(texts.size(), 1u) << "Alt+" << letter << " marks " << texts.size() << " controls";
+    }
+    EXPECT_GE(marked.size(), 16u);
     EXPECT_EQ(home.ConfigBytes(), home.Config());
+    QuitAndCheck(open.program);
+}
+
+TEST(SettingsWindow, ThePerClientBoxAndTheArgumentsAreWrittenAndShownAgain) {
+    SettingsHome home;
+    const std::string before = home.Config();
+    const OpenWindow open = WriteStartAndOpen(home);
+    ASSERT_NE(open.window, nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(open.window, kToolboxInEachClientId), BST_UNCHECKED);
+    for (const int id : kArgumentIds) {
+        EXPECT_EQ(FieldText(open.window, id), "") << id;
+    }
+
+    Click(open.window, kToolboxInEachClientId);
+    SetField(open.window, kArgumentIds[1], L"/quiet");
+    // Both kinds of quote: no raw text holds it, so it is written escaped.
+    SetField(open.window, kArgumentIds[3], L"it's \"x\"");
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(open.window, home, after));
+    // The switch after the last line of [settings], [arguments] added at the end; nothing else.
+    EXPECT_EQ(after, before + "gwtoolbox_in_each_client = True\r\n\r\n[arguments]\r\n"
+                              "gwtoolbox = r'/quiet'\r\numod = 'it\\'s \"x\"'\r\n");
+    EXPECT_EQ(home.BackupBytes(), before);
+
+    // Opened again, the window shows what it saved.
+    PostCommand(open.program.tray, kSettingsCommand);
+    const std::optional<HWND> again = WaitForSettingsWindow(open.program.child);
+    ASSERT_TRUE(again.has_value()) << PrefixState();
+    EXPECT_EQ(IsDlgButtonChecked(*again, kToolboxInEachClientId), BST_CHECKED);
+    EXPECT_EQ(FieldText(*again, kArgumentIds[0]), "");
+    EXPECT_EQ(FieldText(*again, kArgumentIds[1]), "/quiet");
+    EXPECT_EQ(FieldText(*again, kArgumentIds[3]), "it's \"x\"");
+    EXPECT_EQ(FieldText(*again, kMessageId), "");
+
+    // A line break cannot stand in config.ini: refused, with the field focused.
+    SetField(*again, kArgumentIds[2], L"-a\r\n-b");
+    Press(*again, IDOK);
+    EXPECT_TRUE(WaitFor([&] { return FocusedId(*again) == kArgumentIds[2]; }, 5s))
+        << "focus on " << FocusedId(*again);
+    EXPECT_EQ(FieldText(*again, kMessageId).rfind("OpenTexMod arguments: they hold a line break",
+                                                  0),
+              0u)
+        << FieldText(*again, kMessageId);
+    EXPECT_EQ(home.ConfigBytes(), after);
     QuitAndCheck(open.program);
 }
 
@@ -489,22 +604,30 @@ TEST(SettingsWindow, QuitWithTheWindowOpenEndsTheProgramPromptly) {
 
 // ---- After GW Launcher could not be started ---------------------------------------------------
 
-// The program started with no gwlauncher line, and the window that follows its two notices.
+// The program started without a GW Launcher it can start, and the window that follows its
+// notices.
 struct StartedWithoutLauncher {
     Child child;
     std::optional<HWND> window;
+    std::vector<std::string> notices;  // as read and dismissed before the window showed
 };
 
-// Writes config.ini without its gwlauncher line, starts the program from the home, reads and
-// dismisses its two notices and waits for the window that follows them.
-StartedWithoutLauncher StartWithoutLauncher(const SettingsHome& home) {
-    home.WriteConfig(home.Config(false));
-    StartedWithoutLauncher first{Child::Start(home.exe()), std::nullopt};
+// Writes config.ini with `launcher_line` in place of GW Launcher's (empty: none), starts the
+// program from the home, reads and dismisses its notices and waits for the window that follows.
+StartedWithoutLauncher StartWithLauncherLine(const SettingsHome& home,
+                                             const std::string& launcher_line) {
+    home.WriteConfig(home.ConfigWithLauncherLine(launcher_line));
+    StartedWithoutLauncher first{Child::Start(home.exe()), std::nullopt, {}};
     if (first.child.started()) {
-        EXPECT_EQ(ReadAndDismissNotice(first.child), kLauncherRetrieve);
-        EXPECT_EQ(ReadAndDismissNotice(first.child), kLauncherUnableToStart);
-        first.window = WaitForSettingsWindow(first.child);
+        first.window = WaitForSettingsWindowAfterNotices(first.child, first.notices);
     }
+    return first;
+}
+
+// The same without a gwlauncher line: two notices come first.
+StartedWithoutLauncher StartWithoutLauncher(const SettingsHome& home) {
+    StartedWithoutLauncher first = StartWithLauncherLine(home, "");
+    EXPECT_EQ(first.notices, (std::vector<std::string>{kLauncherRetrieve, kLauncherUnableToStart}));
     return first;
 }
 
@@ -517,7 +640,7 @@ void QuitFromTray(DWORD pid) {
 
 TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     SettingsHome home;
-    const auto& [child, window] = StartWithoutLauncher(home);
+    const auto& [child, window, notices] = StartWithoutLauncher(home);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
     EXPECT_EQ(FieldText(*window, kPathIds[0]), "");
@@ -546,6 +669,39 @@ TEST(FirstStart, TheWindowFollowsTheTwoNoticesAndSaveStartsAllFourTools) {
     EXPECT_EQ(*code, 0u);
 }
 
+// A new player sent to the window reads at once what to mend, in Save's words, and types
+// straight into the field at fault.
+TEST(FirstStart, TheWindowOpensWithTheReasonOnItsMessageLineAndTheFieldAtFaultFocused) {
+    struct Case {
+        const char* behaviour;
+        std::string launcher_line;
+        std::string reason;  // what the message line begins with
+    };
+    SettingsHome home;
+    const std::string gone = Narrow(home.ToolPath("Gone.exe"));
+    const Case cases[] = {
+        {"no gwlauncher line", "", "GW Launcher: enter the full path of its .exe file. "},
+        {"a file that is not there", home.PathLine("gwlauncher", "Gone.exe"),
+         "GW Launcher: there is no file \"" + gone + "\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        const auto& [child, window, notices] = StartWithLauncherLine(home, c.launcher_line);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
+        EXPECT_FALSE(notices.empty());
+        const std::string message = FieldText(*window, kMessageId);
+        EXPECT_EQ(message.rfind(c.reason, 0), 0u) << message;
+        EXPECT_TRUE(WaitFor([&] { return FocusedId(*window) == kPathIds[0]; }, 5s))
+            << "focus on " << FocusedId(*window);
+
+        const std::optional<DWORD> code = CancelAndWaitForExit(*window, child);
+        ASSERT_TRUE(code.has_value()) << "still running after Cancel\n" << PrefixState();
+        EXPECT_EQ(*code, 0u);
+        EXPECT_EQ(home.ConfigBytes(), home.ConfigWithLauncherLine(c.launcher_line));
+    }
+}
+
 TEST(FirstStart, CancelTheCloseBoxAndQuitEndTheProgramWithExitCodeZero) {
     struct Ending {
         const char* how;
@@ -559,7 +715,7 @@ TEST(FirstStart, CancelTheCloseBoxAndQuitEndTheProgramWithExitCodeZero) {
     for (const Ending& ending : endings) {
         SCOPED_TRACE(ending.how);
         SettingsHome home;
-        const auto& [child, window] = StartWithoutLauncher(home);
+        const auto& [child, window, notices] = StartWithoutLauncher(home);
         ASSERT_TRUE(child.started());
         ASSERT_TRUE(window.has_value()) << "no settings window\n" << PrefixState();
 

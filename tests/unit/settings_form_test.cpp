@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "libs/configini/config_edit.h"
+#include "libs/configini/literal_parser.h"
 #include "settings_window/control_ids.h"
 
 namespace settings_window {
@@ -28,11 +31,13 @@ struct Lines {
     std::string keepalive = "interval = 60\nactive = True\n";
     std::string settings =
         "umod_cant_start_gwlauncher_workaround = False\nclose_all_executables_on_exit = False\n";
+    std::optional<std::string> arguments = std::nullopt;  // nothing: the file has no [arguments]
 };
 
 std::string Text(const Lines& lines) {
     return "; players' comment\n[path]\n" + lines.path + "\n[keepalive]\n" + lines.keepalive +
-           "\n[settings]\n" + lines.settings;
+           "\n[settings]\n" + lines.settings +
+           (lines.arguments ? "\n[arguments]\n" + *lines.arguments : "");
 }
 
 configini::SectionMap Sections(const std::string& text) {
@@ -108,18 +113,19 @@ struct ToolCase {
 TEST(SettingsFormShow, EachKindOfPathValue) {
     const ToolCase cases[] = {
         {"a raw text", "gwtoolbox", "gwtoolbox = r'C:\\T\\My Tool.exe'\n", 1,
-         {true, "C:\\T\\My Tool.exe"}, ""},
+         {true, "C:\\T\\My Tool.exe", ""}, ""},
         {"an escaped text", "gwtoolbox", "gwtoolbox = 'C:\\\\T\\\\x.exe'\n", 1,
-         {true, "C:\\T\\x.exe"}, ""},
-        {"switched off", "opentexmod", "opentexmod = ''\n", 2, {false, ""}, ""},
-        {"missing", "gwtoolbox", "", 1, {true, ""}, "GWToolbox path (missing)"},
-        {"None", "umod", "umod = None\n", 3, {true, ""}, "uMod path (None)"},
-        {"a number", "umod", "umod = 5\n", 3, {true, ""}, "uMod path (not a text)"},
-        {"a list", "gwtoolbox", "gwtoolbox = ['a.exe']\n", 1, {true, ""},
+         {true, "C:\\T\\x.exe", ""}, ""},
+        {"switched off", "opentexmod", "opentexmod = ''\n", 2, {false, "", ""}, ""},
+        {"missing", "gwtoolbox", "", 1, {true, "", ""}, "GWToolbox path (missing)"},
+        {"None", "umod", "umod = None\n", 3, {true, "", ""}, "uMod path (None)"},
+        {"a number", "umod", "umod = 5\n", 3, {true, "", ""}, "uMod path (not a text)"},
+        {"a list", "gwtoolbox", "gwtoolbox = ['a.exe']\n", 1, {true, "", ""},
          "GWToolbox path (not a text)"},
-        {"GW Launcher empty", "gwlauncher", "gwlauncher = ''\n", 0, {true, ""},
+        {"GW Launcher empty", "gwlauncher", "gwlauncher = ''\n", 0, {true, "", ""},
          "GW Launcher path (empty)"},
-        {"GW Launcher missing", "gwlauncher", "", 0, {true, ""}, "GW Launcher path (missing)"},
+        {"GW Launcher missing", "gwlauncher", "", 0, {true, "", ""},
+         "GW Launcher path (missing)"},
     };
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,28 +182,68 @@ TEST(SettingsFormShow, SwitchesAreJudgedAsTheProgramJudgesThem) {
         std::string settings;
         bool workaround;
         bool close_on_quit;
+        bool in_each_client;
     } cases[] = {
         {"umod_cant_start_gwlauncher_workaround = True\nclose_all_executables_on_exit = False\n",
-         true, false},
+         true, false, false},
         {"umod_cant_start_gwlauncher_workaround = 0\nclose_all_executables_on_exit = 1\n", false,
-         true},
-        {"close_all_executables_on_exit = 'yes'\n", false, true},
-        {"umod_cant_start_gwlauncher_workaround = ''\n", false, false},
+         true, false},
+        {"close_all_executables_on_exit = 'yes'\n", false, true, false},
+        {"umod_cant_start_gwlauncher_workaround = ''\n", false, false, false},
+        {"gwtoolbox_in_each_client = True\n", false, false, true},
+        {"GWToolbox_In_Each_Client = 1\n", false, false, true},
+        {"gwtoolbox_in_each_client = 'yes'\n", false, false, true},
+        {"gwtoolbox_in_each_client = False\n", false, false, false},
+        {"gwtoolbox_in_each_client = 0\n", false, false, false},
+        {"gwtoolbox_in_each_client = ''\n", false, false, false},
+        {"gwtoolbox_in_each_client = None\n", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         const FormView view = Shown(Lines{.settings = c.settings});
         EXPECT_EQ(view.form.umod_workaround, c.workaround);
         EXPECT_EQ(view.form.close_on_quit, c.close_on_quit);
+        EXPECT_EQ(view.form.toolbox_in_each_client, c.in_each_client);
         EXPECT_EQ(view.message, "");
+    }
+}
+
+TEST(SettingsFormShow, EachKindOfArgumentsValue) {
+    const struct {
+        const char* what;
+        std::optional<std::string> arguments;  // the [arguments] section; nothing: none
+        std::array<std::string, kToolCount> shown;
+        std::string message_part;  // empty: no message
+    } cases[] = {
+        {"no section", std::nullopt, {}, ""},
+        {"an empty section", "", {}, ""},
+        {"raw and escaped texts",
+         "gwlauncher = r'-x \"C:\\My Files\\\"'\ngwtoolbox = '/quiet \\'a\\''\n",
+         {"-x \"C:\\My Files\\\"", "/quiet 'a'", "", ""}, ""},
+        {"None and the empty text mean none", "opentexmod = None\numod = ''\n", {}, ""},
+        {"blanks inside a text are kept", "umod = r'  -a  '\n", {"", "", "", "  -a  "}, ""},
+        {"a number", "umod = 5\n", {}, "uMod arguments (not a text)"},
+        {"a list", "gwlauncher = ['-a']\n", {}, "GW Launcher arguments (not a text)"},
+        {"a switch", "gwtoolbox = True\n", {}, "GWToolbox arguments (not a text)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FormView view = Shown(Lines{.arguments = c.arguments});
+        for (std::size_t tool = 0; tool < kToolCount; ++tool) {
+            EXPECT_EQ(view.form.tools[tool].arguments, c.shown[tool]) << kToolNames[tool];
+        }
+        ExpectMessageWith(view.message, c.message_part);
     }
 }
 
 TEST(SettingsFormShow, EveryValueNotShownIsNamedInOneMessage) {
     Lines lines = WithPath("gwlauncher", "");
     lines.keepalive = "interval = 'x'\n";
+    lines.arguments = "opentexmod = 1.5\n";
     const FormView view = Shown(lines);
     EXPECT_NE(view.message.find("GW Launcher path (missing)"), std::string::npos) << view.message;
+    EXPECT_NE(view.message.find("OpenTexMod arguments (not a text)"), std::string::npos)
+        << view.message;
     EXPECT_NE(view.message.find("interval (not a number)"), std::string::npos) << view.message;
 }
 
@@ -232,7 +278,7 @@ TEST(SettingsFormSave, ChecksEachFieldAndNamesTheFirstAtFault) {
         {"a tool in use without path", [](SettingsForm& f) { f.tools[3].path = ""; }, 1004,
          "or untick Use"},
         {"a tool not in use is not checked",
-         [](SettingsForm& f) { f.tools[3] = {false, "nonsense"}; }, 0, ""},
+         [](SettingsForm& f) { f.tools[3] = {false, "nonsense", ""}; }, 0, ""},
         {"network path", [](SettingsForm& f) { f.tools[2].path = "\\\\server\\share\\t.exe"; }, 0,
          ""},
         {"quoted as Explorer copies it",
@@ -258,6 +304,25 @@ TEST(SettingsFormSave, ChecksEachFieldAndNamesTheFirstAtFault) {
              f.tools[3].path = "relative.exe";
          },
          1003, "OpenTexMod:"},
+        {"arguments with a line feed", [](SettingsForm& f) { f.tools[1].arguments = "-a\n-b"; },
+         1062, "GWToolbox arguments: they hold a line break"},
+        {"arguments with a carriage return",
+         [](SettingsForm& f) { f.tools[0].arguments = "-a\r"; }, 1061,
+         "GW Launcher arguments: they hold a line break"},
+        {"arguments of a tool not in use",
+         [](SettingsForm& f) {
+             f.tools[3].used = false;
+             f.tools[3].arguments = "\n";
+         },
+         1064, "uMod arguments:"},
+        {"arguments come under their path",
+         [](SettingsForm& f) {
+             f.tools[1].path = "relative.exe";
+             f.tools[0].arguments = "\n";
+         },
+         1061, "GW Launcher arguments:"},
+        {"arguments with quotes, blanks and backslashes",
+         [](SettingsForm& f) { f.tools[2].arguments = " it's \"C:\\x\\\" \\"; }, 0, ""},
     };
     const configini::SectionMap sections = Sections(Text(Lines{}));
     const DiskLookup disk = FakeDisk({{"\\\\server\\share\\t.exe", "t.exe"}});
@@ -287,6 +352,60 @@ TEST(SettingsFormSave, APathTheRawSyntaxCannotHoldIsRefusedWithTheReason) {
     ASSERT_TRUE(std::holds_alternative<Fault>(planned));
     EXPECT_EQ(std::get<Fault>(planned).control_id, kPathFieldIds[1]);
     EXPECT_EQ(std::get<Fault>(planned).reason.rfind("GWToolbox: ", 0), 0u);
+}
+
+// Arguments are written raw where the raw form holds them as they are, else escaped; either
+// way the literal reads back as the very text typed.
+TEST(SettingsFormSave, ArgumentsAreWrittenInAFormThatReadsBackExactly) {
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string literal;
+    } cases[] = {
+        {"plain", "/quiet", "r'/quiet'"},
+        {"backslashes", "-path C:\\Mods\\x", "r'-path C:\\Mods\\x'"},
+        {"double quotes", "-path \"C:\\My Mods\\x\"", "r'-path \"C:\\My Mods\\x\"'"},
+        {"a single quote", "it's", "r\"it's\""},
+        {"blanks around", "  -a  ", "r'  -a  '"},
+        {"a character of the code page", "-name Andr\xC3\xA9", "r'-name Andr\xC3\xA9'"},
+        {"both quotes", "'a' \"b\"", "'\\'a\\' \"b\"'"},
+        {"a backslash at the end", "-dir C:\\x\\", "'-dir C:\\\\x\\\\'"},
+        {"a backslash before a quote", "-a \\'", "r\"-a \\'\""},
+        {"a tab", "-a\t-b", "'-a\\t-b'"},
+        {"another control character", "-a\x01", "'-a\\x01'"},
+        {"outside the code page", "-name \xC4\x87", "'-name \\u0107'"},
+        {"outside the code page, with the code page", "\xC3\xA9\xC4\x87", "'\xC3\xA9\\u0107'"},
+        {"past the BMP", "\xF0\x9F\x98\x80", "'\\U0001f600'"},
+        {"a lone surrogate", "\xED\xB2\x80", "'\\udc80'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const configini::SectionMap sections = Sections(Text(Lines{}));
+        SettingsForm form = ShowSettings(sections).form;
+        form.tools[2].arguments = c.typed;
+        const auto planned = PlanSave(form, sections, FakeDisk());
+        ASSERT_TRUE(std::holds_alternative<std::vector<Edit>>(planned))
+            << std::get<Fault>(planned).reason;
+        const std::vector<Edit> expected{{"arguments", "opentexmod", c.literal}};
+        EXPECT_EQ(std::get<std::vector<Edit>>(planned), expected);
+
+        const auto parsed = configini::ParseLiteral(c.literal);
+        ASSERT_TRUE(std::holds_alternative<configini::SettingValue>(parsed));
+        const configini::Text* read = std::get<configini::SettingValue>(parsed).AsText();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->View(), c.typed);
+        // And as config.ini holds it: the field shows what was typed, and nothing changed.
+        const auto edited =
+            configini::EditOption(Text(Lines{}), "arguments", "opentexmod", c.literal, "config.ini");
+        ASSERT_TRUE(std::holds_alternative<std::string>(edited))
+            << std::get<configini::Refusal>(edited).reason;
+        const configini::SectionMap saved = Sections(std::get<std::string>(edited));
+        const SettingsForm shown = ShowSettings(saved).form;
+        EXPECT_EQ(shown.tools[2].arguments, c.typed);
+        const auto again = PlanSave(shown, saved, FakeDisk());
+        ASSERT_TRUE(std::holds_alternative<std::vector<Edit>>(again));
+        EXPECT_EQ(std::get<std::vector<Edit>>(again), std::vector<Edit>{});
+    }
 }
 
 TEST(SettingsFormSave, TheFileNameTakesItsCapitalsFromTheDisk) {
@@ -360,13 +479,52 @@ TEST(SettingsFormSave, WritesOnlyWhatChangedItsMeaning) {
          {{"keepalive", "restart_hung_after", "90"}}},
         {"hang time in another form", KeepAlive("interval = 60\nrestart_hung_after = 90.0\n"),
          nothing, {}},
-        {"both switches", Lines{},
+        {"every switch", Lines{},
          [](SettingsForm& f) {
              f.umod_workaround = true;
              f.close_on_quit = true;
+             f.toolbox_in_each_client = true;
          },
          {{"settings", "umod_cant_start_gwlauncher_workaround", "True"},
-          {"settings", "close_all_executables_on_exit", "True"}}},
+          {"settings", "close_all_executables_on_exit", "True"},
+          {"settings", "gwtoolbox_in_each_client", "True"}}},
+        {"GWToolbox put into each client", Lines{},
+         [](SettingsForm& f) { f.toolbox_in_each_client = true; },
+         {{"settings", "gwtoolbox_in_each_client", "True"}}},
+        {"GWToolbox in each client in another form",
+         Lines{.settings = "gwtoolbox_in_each_client = 'yes'\n"}, nothing, {}},
+        {"GWToolbox in each client off in another form",
+         Lines{.settings = "gwtoolbox_in_each_client = 0\n"}, nothing, {}},
+        {"GWToolbox in each client switched off",
+         Lines{.settings = "gwtoolbox_in_each_client = 1\n"},
+         [](SettingsForm& f) { f.toolbox_in_each_client = false; },
+         {{"settings", "gwtoolbox_in_each_client", "False"}}},
+        {"arguments unchanged", Lines{.arguments = "gwtoolbox = r'/quiet'\numod = '\\t'\n"},
+         nothing, {}},
+        {"arguments where the file has no section", Lines{},
+         [](SettingsForm& f) { f.tools[1].arguments = "/quiet"; },
+         {{"arguments", "gwtoolbox", "r'/quiet'"}}},
+        {"arguments for every tool, in tool order", Lines{},
+         [](SettingsForm& f) {
+             for (ToolField& tool : f.tools) {
+                 tool.arguments = "-a";
+             }
+         },
+         {{"arguments", "gwlauncher", "r'-a'"},
+          {"arguments", "gwtoolbox", "r'-a'"},
+          {"arguments", "opentexmod", "r'-a'"},
+          {"arguments", "umod", "r'-a'"}}},
+        {"arguments changed", Lines{.arguments = "gwtoolbox = r'/quiet'\n"},
+         [](SettingsForm& f) { f.tools[1].arguments = "/quiet /x"; },
+         {{"arguments", "gwtoolbox", "r'/quiet /x'"}}},
+        {"arguments emptied", Lines{.arguments = "gwtoolbox = r'/quiet'\n"},
+         [](SettingsForm& f) { f.tools[1].arguments = ""; }, {{"arguments", "gwtoolbox", "''"}}},
+        {"arguments left empty where the file means none",
+         Lines{.arguments = "gwlauncher = None\ngwtoolbox = ''\n"}, nothing, {}},
+        {"arguments not a text left empty", Lines{.arguments = "umod = 5\n"}, nothing,
+         {{"arguments", "umod", "''"}}},
+        {"arguments of a tool switched off are kept", Lines{.arguments = "umod = r'-a'\n"},
+         [](SettingsForm& f) { f.tools[3].used = false; }, {{"path", "umod", "''"}}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,6 +536,68 @@ TEST(SettingsFormSave, WritesOnlyWhatChangedItsMeaning) {
             << std::get<Fault>(planned).reason;
         EXPECT_EQ(std::get<std::vector<Edit>>(planned), c.edits);
     }
+}
+
+// ---- What the window opens with
+
+TEST(SettingsFormOpen, OpensWithTheReasonSaveWouldGiveAndItsFieldFocused) {
+    const struct {
+        const char* what;
+        Lines lines;
+        int focus_id;             // 0: nothing to mend, the first field has the focus
+        std::string reason_part;  // what Save says first; empty: no reason
+    } cases[] = {
+        {"a file Save takes as it is", Lines{}, 0, ""},
+        {"GW Launcher missing", WithPath("gwlauncher", ""), 1001,
+         "GW Launcher: enter the full path of its .exe file."},
+        {"GW Launcher empty", WithPath("gwlauncher", "gwlauncher = ''\n"), 1001,
+         "GW Launcher: enter the full path"},
+        {"GW Launcher's file gone", WithPath("gwlauncher", "gwlauncher = r'C:\\Gone\\GW.exe'\n"),
+         1001, "GW Launcher: there is no file \"C:\\Gone\\GW.exe\"."},
+        {"GW Launcher not a program",
+         WithPath("gwlauncher", "gwlauncher = r'C:\\Games\\readme.txt'\n"), 1001,
+         "GW Launcher: \"C:\\Games\\readme.txt\" is not a program"},
+        {"uMod's file gone", WithPath("umod", "umod = r'C:\\Gone\\uMod.exe'\n"), 1004,
+         "uMod: there is no file"},
+        {"the interval missing", KeepAlive("active = True\n"), 1031, "Interval:"},
+        {"a hang time under 15", KeepAlive("interval = 60\nrestart_hung_after = 5\n"), 1033,
+         "Hang time:"},
+        // Values the window shows empty and Save writes as they are now: nothing to mend.
+        {"a hang time not a number", KeepAlive("interval = 60\nrestart_hung_after = 'x'\n"), 0,
+         ""},
+        {"arguments not a text", Lines{.arguments = "umod = 5\n"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const configini::SectionMap sections = Sections(Text(c.lines));
+        const FormView shown = ShowSettings(sections);
+        const FormView opened = OpenSettings(sections, FakeDisk());
+        EXPECT_EQ(opened.form, shown.form);
+        EXPECT_EQ(opened.focus_id, c.focus_id);
+        if (c.focus_id == 0) {
+            // As ShowSettings shows it: empty, or the values the window could not show.
+            EXPECT_EQ(opened.message, shown.message);
+            EXPECT_TRUE(std::holds_alternative<std::vector<Edit>>(
+                PlanSave(opened.form, sections, FakeDisk())));
+            continue;
+        }
+        // Save's own words first, then what ShowSettings said.
+        const auto planned = PlanSave(opened.form, sections, FakeDisk());
+        ASSERT_TRUE(std::holds_alternative<Fault>(planned));
+        const Fault& fault = std::get<Fault>(planned);
+        EXPECT_EQ(fault.control_id, c.focus_id);
+        EXPECT_NE(fault.reason.find(c.reason_part), std::string::npos) << fault.reason;
+        EXPECT_EQ(opened.message,
+                  shown.message.empty() ? fault.reason : fault.reason + " " + shown.message);
+    }
+}
+
+TEST(SettingsFormOpen, AMissingGwLauncherIsNamedTwiceOverWithWhatToDoFirst) {
+    const FormView opened = OpenSettings(Sections(Text(WithPath("gwlauncher", ""))), FakeDisk());
+    EXPECT_EQ(opened.message,
+              "GW Launcher: enter the full path of its .exe file. config.ini holds values this "
+              "window cannot show; their fields start empty: GW Launcher path (missing).");
+    EXPECT_EQ(opened.focus_id, kPathFieldIds[0]);
 }
 
 }  // namespace

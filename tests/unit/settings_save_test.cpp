@@ -72,6 +72,78 @@ TEST(SettingsSave, WritesTheEditedLinesAndKeepsTheOldFileAsBak) {
     EXPECT_EQ(Read(config + ".bak"), kFile);
 }
 
+// The same with every tool named, so that Save has nothing to refuse.
+const std::string kAllTools =
+    kFile.substr(0, kFile.find("[keepalive]")) + "opentexmod = ''\r\numod = ''\r\n" +
+    kFile.substr(kFile.find("[keepalive]"));
+
+// What the window plans for a form, on the file as the window opened it. Every path exists.
+std::vector<Edit> Planned(const OpenedConfig& opened, void (*change)(SettingsForm&)) {
+    SettingsForm form = ShowSettings(opened.sections).form;
+    change(form);
+    const DiskLookup disk{[](std::string_view path) -> std::optional<std::string> {
+        return std::string(path.substr(path.find_last_of('\\') + 1));
+    }};
+    auto planned = PlanSave(form, opened.sections, disk);
+    if (const auto* fault = std::get_if<Fault>(&planned)) {
+        ADD_FAILURE() << fault->reason;
+        return {};
+    }
+    return std::get<std::vector<Edit>>(std::move(planned));
+}
+
+TEST(SettingsSave, TheNewSwitchAndArgumentsGoWhereAnEditorWouldPutThem) {
+    const struct {
+        const char* what;
+        std::string before;
+        void (*change)(SettingsForm&);
+        std::string after;
+    } cases[] = {
+        {"[arguments] added at the end, the switch after the last of [settings]",
+         kAllTools + "[settings]\r\nclose_all_executables_on_exit = False\r\n",
+         [](SettingsForm& f) {
+             f.toolbox_in_each_client = true;
+             f.tools[1].arguments = "/quiet";
+             f.tools[3].arguments = "it's \"x\"";
+         },
+         kAllTools +
+             "[settings]\r\nclose_all_executables_on_exit = False\r\n"
+             "gwtoolbox_in_each_client = True\r\n\r\n[arguments]\r\ngwtoolbox = r'/quiet'\r\n"
+             "umod = 'it\\'s \"x\"'\r\n"},
+        {"[settings] added too when the file has none", kAllTools,
+         [](SettingsForm& f) { f.toolbox_in_each_client = true; },
+         kAllTools + "\r\n[settings]\r\ngwtoolbox_in_each_client = True\r\n"},
+        {"arguments edited in place, the comments kept",
+         "[arguments]\r\n; mine\r\nGWLauncher : r'-a'\r\numod = 5\r\n" + kAllTools,
+         [](SettingsForm& f) {
+             f.tools[0].arguments = "-b";
+             f.tools[3].arguments = "";
+         },
+         "[arguments]\r\n; mine\r\nGWLauncher : r'-b'\r\numod = ''\r\n" + kAllTools},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Folder folder;
+        const std::string config = folder.File("config.ini");
+        Write(config, c.before);
+        auto opened = OpenConfig(config);
+        ASSERT_TRUE(std::holds_alternative<OpenedConfig>(opened)) << std::get<std::string>(opened);
+        const std::vector<Edit> edits = Planned(std::get<OpenedConfig>(opened), c.change);
+        const auto refusal = SaveEdits(std::get<OpenedConfig>(opened), edits);
+        ASSERT_FALSE(refusal) << refusal->reason;
+        EXPECT_EQ(Read(config), c.after);
+
+        // Opened again, the window shows what was saved and has nothing more to write.
+        auto reopened = OpenConfig(config);
+        ASSERT_TRUE(std::holds_alternative<OpenedConfig>(reopened));
+        SettingsForm expected = ShowSettings(std::get<OpenedConfig>(opened).sections).form;
+        c.change(expected);
+        EXPECT_EQ(ShowSettings(std::get<OpenedConfig>(reopened).sections).form, expected);
+        EXPECT_EQ(Planned(std::get<OpenedConfig>(reopened), [](SettingsForm&) {}),
+                  std::vector<Edit>{});
+    }
+}
+
 TEST(SettingsSave, AFileChangedSinceTheWindowOpenedIsLeftAlone) {
     const Folder folder;
     const std::string config = folder.File("config.ini");
