@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "process/game_clients.h"
+#include "process/game_client_answers.h"
 
 namespace process {
 

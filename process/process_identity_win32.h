@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "process/game_clients.h"
+#include "process/game_client_answers.h"
 #include "process/owned_handle_win32.h"
 
 namespace process {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "process/game_clients.h"
+#include "process/game_client_answers.h"
 #include "supervision/game_clients.h"
 #include "supervision/platform.h"
 #include "supervision/player_news.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "process/game_clients.h"
+#include "process/game_client_answers.h"
 #include "supervision/status_signal.h"
 #include "supervision/wake.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process/game_clients.h"
+#include "process/game_client_answers.h"
 #include "process/process_services.h"
 #include "supervision/end_report.h"
 #include "supervision/local_time.h"
