@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "process/owned_handle_win32.h"
 #include "process/program_paths_win32.h"
 #include "shell/wide_text_win32.h"
 
@@ -40,36 +41,6 @@ std::string DescribeError(const char* call, DWORD code) {
     }
     return message;
 }
-
-// Owns one kernel handle; moving hands it on, copying is not allowed, so it is closed once.
-class OwnedHandle {
-  public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() { Close(); }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-  private:
-    void Close() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-        handle_ = nullptr;
-    }
-    HANDLE handle_;
-};
-
 
 }  // namespace
 
