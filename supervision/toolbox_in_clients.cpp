@@ -166,13 +166,17 @@ void LookAtClients(const ClientRecords& records, Platform& platform, bool look_i
                 platform.WatchClient(id);
             }
         }
-        if (!records.clients.Watched()) {
-            for (const GameClient& known : records.clients.Clients()) {
-                const bool still = std::any_of(listed->begin(), listed->end(),
-                                               [&known](const auto& id) { return id.pid == known.id.pid; });
-                if (!still && records.clients.Remove(known.id.pid)) {
-                    RecordEvent(records.news, platform, PidText(known.id.pid) + " ended.");
-                }
+        // A client the listing does not show has ended, unless the watch has just reported it
+        // after the listing was taken: then it still runs.
+        for (const GameClient& known : records.clients.Clients()) {
+            const bool listed_now = std::any_of(listed->begin(), listed->end(), [&known](const auto& id) {
+                return id.pid == known.id.pid;
+            });
+            if (listed_now || (records.clients.Watched() && platform.StillRunning(known.id))) {
+                continue;
+            }
+            if (records.clients.Remove(known.id.pid)) {
+                RecordEvent(records.news, platform, PidText(known.id.pid) + " ended.");
             }
         }
     }

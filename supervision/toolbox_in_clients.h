@@ -44,8 +44,9 @@ inline ClientRecords ClientRecordsOf(SharedRecords& records) {
 
 // Brings the clients' record up to what runs: a client that no watch reported is taken in
 // (and handed to the watch), one not ready yet is looked at for its window; with
-// `look_inside`, every ready client is looked into for Toolbox. Without a watch, a client no
-// longer listed is taken as ended.
+// `look_inside`, every ready client is looked into for Toolbox. A client no longer listed and
+// no longer running is taken as ended (the watch reports ends, but a listing can take in one
+// just after the watch told its end).
 void LookAtClients(const ClientRecords& records, Platform& platform, bool look_inside);
 
 // The clients that get a launch now, in the order they were found.

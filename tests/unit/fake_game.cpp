@@ -178,8 +178,9 @@ process::LaunchResult FakeGame::FinishLaunch(const Plan& plan) {
 
 bool FakeGame::StillRunning(const process::ProcessIdentity& process) const {
     std::lock_guard lock(mutex_);
-    return std::find(stuck_launchers_.begin(), stuck_launchers_.end(), process.pid) !=
-           stuck_launchers_.end();
+    return Find(process.pid) != nullptr ||
+           std::find(stuck_launchers_.begin(), stuck_launchers_.end(), process.pid) !=
+               stuck_launchers_.end();
 }
 
 void FakeGame::SetWatch(process::ClientReport* report) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_game.h"
@@ -402,6 +403,45 @@ TEST(TextureTools, RestartEntriesAndStartsWhileTheGameRunsAreTold) {
     w.QuitAt(10);
     ASSERT_EQ(w.Run(), CheckEnd::Quit);
     EXPECT_TRUE(w.HasEvent(TexturesNotInClientsEvent(Slot::UMOD_EXE)));
+}
+
+}  // namespace
+}  // namespace supervision
+
+namespace supervision {
+namespace {
+
+// The clients' watch reports on a thread of its own while the loop's passes look at the same
+// clients: run under ThreadSanitizer as well. However the two interleave, every client that
+// ended is gone from the record in the end, and each got at most one launch.
+TEST(ToolboxInClients, AWatchOnItsOwnThreadAndTheLoopAgreeOnTheClients) {
+    World w(kClientMode, "interval = 1\n");
+    std::thread watch([&w] {
+        for (std::uint32_t pid = 8000; pid < 8300; ++pid) {
+            w.game().StartClient(pid, pid % 2 == 0);
+            if (pid % 3 == 0) {
+                w.game().ShowWindow(pid);
+            }
+            w.game().EndClient(pid, pid % 5);
+        }
+        w.game().StartClient(9001);
+        w.records.state.RequestExit();
+    });
+    EXPECT_EQ(w.Run(), CheckEnd::Quit);
+    watch.join();
+    // A last look, as the next pass would take it.
+    LookAtClients(ClientRecordsOf(w.records), w.platform, true);
+    const std::vector<GameClient> left = w.records.clients.Clients();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id.pid, 9001u);
+    Lines launches = w.Launches();
+    std::sort(launches.begin(), launches.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(a.find(" launch ")) < b.substr(b.find(" launch "));
+    });
+    for (std::size_t i = 1; i < launches.size(); ++i) {
+        EXPECT_NE(launches[i].substr(launches[i].find(" launch ")),
+                  launches[i - 1].substr(launches[i - 1].find(" launch ")));
+    }
 }
 
 }  // namespace
