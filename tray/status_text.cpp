@@ -46,7 +46,8 @@ std::string ClientsLine(const std::vector<supervision::GameClient>& clients) {
     return text;
 }
 
-std::string Compose(const supervision::StatusView& status, bool with_restarts) {
+std::string Compose(const supervision::StatusView& status, bool with_restarts,
+                    bool with_clients = true) {
     const supervision::Settings& settings = *status.settings;
     std::string text(shell::kNoticeTitle);
     if (status.paused) {
@@ -78,7 +79,7 @@ std::string Compose(const supervision::StatusView& status, bool with_restarts) {
                     (status.restarts[i] == 1 ? " time" : " times");
         }
     }
-    return text + ClientsLine(status.clients);
+    return with_clients ? text + ClientsLine(status.clients) : text;
 }
 
 }  // namespace
@@ -93,6 +94,11 @@ std::string TooltipText(const supervision::StatusView& status) {
         return text;
     }
     text = Compose(status, false);
+    if (text.size() <= kTooltipLength) {
+        return text;
+    }
+    // The GWToolbox line still counts the clients; the window's text names them.
+    text = Compose(status, false, false);
     if (text.size() <= kTooltipLength) {
         return text;
     }

@@ -17,8 +17,8 @@ inline constexpr std::size_t kTooltipLength = 127;
 // no line break after the last line.
 std::string StatusText(const supervision::StatusView& status);
 
-// The status made to fit kTooltipLength: the restart counts go first; a text still too long is
-// cut and ends in "...".
+// The status made to fit kTooltipLength: the restart counts go first, then the line naming the
+// game's clients; a text still too long is cut and ends in "...".
 std::string TooltipText(const supervision::StatusView& status);
 
 }  // namespace tray

@@ -12,8 +12,18 @@
 namespace tray {
 namespace {
 
+using supervision::GameClient;
 using supervision::Settings;
 using supervision::StatusView;
+using supervision::ToolboxIn;
+
+GameClient Client(std::uint32_t pid, bool ready, ToolboxIn toolbox) {
+    GameClient client;
+    client.id = {pid, pid};
+    client.ready = ready;
+    client.toolbox = toolbox;
+    return client;
+}
 
 // Every tool has a path unless a case switches it off.
 std::shared_ptr<Settings> AllPaths() {
@@ -75,6 +85,30 @@ const StatusCase kStatusCases[] = {
      },
      "Tarrowind v2022.08.23 (keep-alive paused)\nGW Launcher: not running\n"
      "GWToolbox: not running\nOpenTexMod: not running\nuMod: not running"},
+    {"Toolbox into each client, no game running",
+     [](Settings& s, StatusView& v) {
+         s.gwtoolbox_in_each_client.v = true;
+         v.running = {true, false, true, true};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: waiting for Guild Wars\n"
+     "OpenTexMod: running\nuMod: running"},
+    {"Toolbox into each client: where it is, who cannot be looked into, who is starting",
+     [](Settings& s, StatusView& v) {
+         s.gwtoolbox_in_each_client.v = true;
+         v.running = {true, true, true, true};
+         v.clients = {Client(41, true, ToolboxIn::In), Client(42, true, ToolboxIn::CannotLook),
+                      Client(43, false, ToolboxIn::Unknown)};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: in 1 of 3 clients; cannot look "
+     "into pid 42 (administrator)\nOpenTexMod: running\nuMod: running\nGuild Wars: pid 41, 42, "
+     "43 (starting)"},
+    {"one client, GWToolbox kept as a tool: its line as ever, the client named",
+     [](Settings&, StatusView& v) {
+         v.running = {true, true, true, true};
+         v.clients = {Client(7, true, ToolboxIn::Unknown)};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: running\nOpenTexMod: running\n"
+     "uMod: running\nGuild Wars: pid 7"},
 };
 
 TEST(StatusText, TellsTheTitleAndOneLinePerToolInOrder) {
@@ -113,6 +147,19 @@ TEST(StatusText, HoverTextDropsTheRestartCountsFirstThenCuts) {
     EXPECT_EQ(tip.find("restarted"), std::string::npos);
     EXPECT_EQ(tip.rfind("Tarrowind v2022.08.23 (keep-alive paused)\nGW Launcher: not running", 0),
               0u);
+}
+
+TEST(StatusText, HoverTextDropsTheClientsLineBeforeItCuts) {
+    auto settings = AllPaths();
+    settings->gwtoolbox_in_each_client.v = true;
+    StatusView view;
+    view.settings = settings;
+    view.running = {true, true, true, true};
+    view.clients = {Client(12345, true, ToolboxIn::In), Client(23456, true, ToolboxIn::In)};
+    ASSERT_GT(StatusText(view).size(), kTooltipLength);
+    EXPECT_EQ(TooltipText(view),
+              "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: in 2 of 2 clients\n"
+              "OpenTexMod: running\nuMod: running");
 }
 
 }  // namespace
