@@ -6,6 +6,13 @@
 
 namespace supervision {
 
+void TellTextureNews(PlayerNews& news, TimeOfDay at, const std::optional<TextureNews>& told) {
+    if (told) {
+        news.RecordEvent(at, told->event);
+        news.ShowBalloon(told->balloon);
+    }
+}
+
 void EndReport::ToolExited(const ToolExit& exit, TimeOfDay at) {
     const LoopSettings loop = settings_.Current()->Loop();
     const KeepAliveMode mode = !loop.keep_alive  ? KeepAliveMode::Off
@@ -14,7 +21,7 @@ void EndReport::ToolExited(const ToolExit& exit, TimeOfDay at) {
     const std::int64_t interval =
         std::max<std::int64_t>(loop.interval.value_or(kFallbackInterval), 1);
     news_.TellToolEnd(exit, mode, interval, at);
-    textures_.ToolEnded(exit.slot, clients_, news_, at);
+    TellTextureNews(news_, at, textures_.ToolEnded(exit.slot, clients_.AnyRunning()));
     watched_.Ended(exit.slot, exit.pid);
     board_.SetRunning(exit.slot, false);
     ends_.AddExit(exit);

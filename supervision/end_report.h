@@ -6,6 +6,7 @@
 // across another.
 
 #include <cstdint>
+#include <optional>
 
 #include "supervision/end_queue.h"
 #include "supervision/event_log.h"
@@ -19,6 +20,9 @@
 #include "supervision/watched_tools.h"
 
 namespace supervision {
+
+// A texture tool's news (see texture_news.h), told: its event and its balloon.
+void TellTextureNews(PlayerNews& news, TimeOfDay at, const std::optional<TextureNews>& told);
 
 class EndReport {
   public:

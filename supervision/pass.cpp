@@ -177,8 +177,9 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
                 }
                 RecordEvent(records.news, platform, kWorkaroundEvent);
                 platform.SilentKillProcess(*umod);
-                records.textures.ToolEnded(Slot::UMOD_EXE, records.clients, records.news,
-                                           platform.LocalTime());
+                TellTextureNews(records.news, platform.LocalTime(),
+                                records.textures.ToolEnded(Slot::UMOD_EXE,
+                                                           records.clients.AnyRunning()));
                 return {PauseOneSecond(requests, platform) ? PassEnd::Again : PassEnd::Quit, {}};
             }
         }

@@ -40,8 +40,8 @@ std::vector<std::string> EndListedTools(const process::ProcessSnapshot& snapshot
         if (name && snapshot.contains(*name)) {
             platform.SilentKillProcess(*name);
             ShowNotRunning(profile.slot, records.tracking);
-            records.textures.ToolEnded(profile.slot, records.clients, records.news,
-                                       platform.LocalTime());
+            TellTextureNews(records.news, platform.LocalTime(),
+                            records.textures.ToolEnded(profile.slot, records.clients.AnyRunning()));
             ended.push_back(*name);
         }
     }
@@ -147,7 +147,8 @@ RestartOutcome RestartOneTool(Tool tool, const RestartRecords& records, Platform
     }
     if (!std::get<process::ProcessSnapshot>(listing).empty()) {
         platform.SilentKillProcess(*name);
-        starts.textures.ToolEnded(profile.slot, starts.clients, starts.news, platform.LocalTime());
+        TellTextureNews(starts.news, platform.LocalTime(),
+                        starts.textures.ToolEnded(profile.slot, starts.clients.AnyRunning()));
         if (!WaitUntilGone(*name, platform)) {
             // The old copy still runs, so nothing can be started.
             return {RestartResult::NotEnded, {}};

@@ -25,7 +25,8 @@
 //   clients   the game's clients: ready or not, Toolbox in them, the launches into them
 //             written: clients' watch, passes, restarts read: passes, restarts, tray, ends
 //   textures  whether a texture tool's end was told, so that its next start is not again
-//             written: ends, starts, restarts          read: ends, starts
+//             written: ends, starts, restarts          read: ends, starts (TellTextureNews,
+//             end_report.h, tells what it hands back)
 //   wake      the one wait that the loop and the hang checks sleep in
 //
 // Where records change together, one function does it: EndReport (an end told, shown and

@@ -83,7 +83,8 @@ StartOutcome RunStartProcedure(const ToolProfile& profile, const Settings& setti
     }
     const auto* started = std::get_if<process::StartedProcess>(&result);
     RecordEvent(records.news, platform, StartedEvent(profile.slot, cause));
-    records.textures.ToolStarted(profile.slot, records.clients, records.news, platform.LocalTime());
+    TellTextureNews(records.news, platform.LocalTime(),
+                    records.textures.ToolStarted(profile.slot, records.clients.AnyRunning()));
     // Watched from its creation: the status says "running" at once, whoever started it and
     // whether or not anything lists the tools afterwards, and an end even before the first
     // listing is seen.

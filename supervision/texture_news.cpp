@@ -34,29 +34,25 @@ Balloon TexturesNotInClientsBalloon(Slot slot) {
                 " until Guild Wars is restarted."};
 }
 
-void TextureNotices::ToolEnded(Slot slot, const GameClients& clients, PlayerNews& news,
-                               TimeOfDay at) {
-    if (!IsTextureTool(slot) || !clients.AnyRunning()) {
-        return;
+std::optional<TextureNews> TextureNotices::ToolEnded(Slot slot, bool game_runs) {
+    if (!IsTextureTool(slot) || !game_runs) {
+        return std::nullopt;
     }
     // One end, one notice: a kill that the exit watch also reports is told by whoever is first.
     if (end_told_[static_cast<std::size_t>(slot)].exchange(true)) {
-        return;
+        return std::nullopt;
     }
-    news.RecordEvent(at, TexturesLostEvent(slot));
-    news.ShowBalloon(TexturesLostBalloon(slot));
+    return TextureNews{TexturesLostEvent(slot), TexturesLostBalloon(slot)};
 }
 
-void TextureNotices::ToolStarted(Slot slot, const GameClients& clients, PlayerNews& news,
-                                 TimeOfDay at) {
+std::optional<TextureNews> TextureNotices::ToolStarted(Slot slot, bool game_runs) {
     if (!IsTextureTool(slot)) {
-        return;
+        return std::nullopt;
     }
-    if (end_told_[static_cast<std::size_t>(slot)].exchange(false) || !clients.AnyRunning()) {
-        return;
+    if (end_told_[static_cast<std::size_t>(slot)].exchange(false) || !game_runs) {
+        return std::nullopt;
     }
-    news.RecordEvent(at, TexturesNotInClientsEvent(slot));
-    news.ShowBalloon(TexturesNotInClientsBalloon(slot));
+    return TextureNews{TexturesNotInClientsEvent(slot), TexturesNotInClientsBalloon(slot)};
 }
 
 }  // namespace supervision

@@ -6,11 +6,10 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 
-#include "supervision/game_clients.h"
-#include "supervision/local_time.h"
-#include "supervision/player_news.h"
+#include "supervision/tool_ends.h"
 #include "supervision/tool_exit.h"
 
 namespace supervision {
@@ -22,6 +21,12 @@ Balloon TexturesLostBalloon(Slot slot);
 std::string TexturesNotInClientsEvent(Slot slot);
 Balloon TexturesNotInClientsBalloon(Slot slot);
 
+// What the player is told: an event and a balloon.
+struct TextureNews {
+    std::string event;
+    Balloon balloon;
+};
+
 // Whether the player has been told of a texture tool's end that its next start follows: that
 // start is the same news, told once.
 class TextureNotices {
@@ -30,11 +35,11 @@ class TextureNotices {
     TextureNotices(const TextureNotices&) = delete;
     TextureNotices& operator=(const TextureNotices&) = delete;
 
-    // A texture tool has ended (by itself or ended by the program) at `at`: told when a client
-    // runs.
-    void ToolEnded(Slot slot, const GameClients& clients, PlayerNews& news, TimeOfDay at);
-    // A texture tool was started at `at`: told when a client runs, unless its end just was.
-    void ToolStarted(Slot slot, const GameClients& clients, PlayerNews& news, TimeOfDay at);
+    // A texture tool has ended (by itself, or ended by the program): news when the game runs,
+    // unless this end was told already.
+    std::optional<TextureNews> ToolEnded(Slot slot, bool game_runs);
+    // A texture tool was started: news when the game runs, unless its end just was told.
+    std::optional<TextureNews> ToolStarted(Slot slot, bool game_runs);
 
   private:
     std::array<std::atomic<bool>, kSlotCount> end_told_{};
