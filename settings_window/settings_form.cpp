@@ -12,6 +12,7 @@
 #include "settings_window/control_ids.h"
 #include "settings_window/text_literal.h"
 #include "supervision/loop_settings.h"
+#include "supervision/tool_arguments.h"
 #include "supervision/tool_profile.h"
 
 namespace settings_window {
@@ -128,19 +129,19 @@ void ShowTool(std::size_t index, const SettingValue* value, ToolField& field, No
     field.path = std::string(text->View());
 }
 
-// Missing, None and the empty text all mean no arguments; anything but a text the program
-// refuses with a warning.
+// As the program takes them: missing, None and the empty text all mean no arguments; anything
+// but a text it refuses with a warning.
 void ShowArguments(std::size_t index, const SettingValue* value, ToolField& field,
                    NotShown& not_shown) {
-    if (value == nullptr || value->IsNone()) {
+    if (value == nullptr) {
         return;
     }
-    const configini::Text* text = value->AsText();
-    if (text == nullptr) {
+    const supervision::ToolArguments judged = supervision::JudgeArguments(*value);
+    if (judged.not_a_text) {
         not_shown.Add(std::string(kToolNames[index]) + " arguments", "not a text");
         return;
     }
-    field.arguments = std::string(text->View());
+    field.arguments = judged.text;
 }
 
 std::string ShowInterval(const SettingValue* value, NotShown& not_shown) {
