@@ -14,13 +14,21 @@ std::string ToolboxInClients(const std::vector<supervision::GameClient>& clients
         return ": waiting for Guild Wars";
     }
     std::size_t in = 0;
-    std::string cannot_look;
+    // The clients that wait for the player, each kind as "; <words> pid 1, 2".
+    std::string cannot_look, failed, launcher_open;
+    auto add = [](std::string& list, const char* words, std::uint32_t pid) {
+        list += (list.empty() ? std::string("; ") + words + " pid " : std::string(", ")) +
+                std::to_string(pid);
+    };
     for (const supervision::GameClient& client : clients) {
         if (client.toolbox == supervision::ToolboxIn::In) {
             ++in;
         } else if (client.toolbox == supervision::ToolboxIn::CannotLook) {
-            cannot_look += (cannot_look.empty() ? "; cannot look into pid " : ", ") +
-                           std::to_string(client.id.pid);
+            add(cannot_look, "cannot look into", client.id.pid);
+        } else if (client.stuck_launcher) {
+            add(launcher_open, "launcher still open for", client.id.pid);
+        } else if (client.waits_for_player) {
+            add(failed, "failed for", client.id.pid);
         }
     }
     std::string text = ": in " + std::to_string(in) + " of " + std::to_string(clients.size()) +
@@ -28,7 +36,7 @@ std::string ToolboxInClients(const std::vector<supervision::GameClient>& clients
     if (!cannot_look.empty()) {
         text += cannot_look + " (administrator)";
     }
-    return text;
+    return text + launcher_open + failed;
 }
 
 // The game's clients by pid, those still without their window marked; nothing while none runs.

@@ -102,6 +102,19 @@ const StatusCase kStatusCases[] = {
      "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: in 1 of 3 clients; cannot look "
      "into pid 42 (administrator)\nOpenTexMod: running\nuMod: running\nGuild Wars: pid 41, 42, "
      "43 (starting)"},
+    {"Toolbox into each client: the clients that wait for the player",
+     [](Settings& s, StatusView& v) {
+         s.gwtoolbox_in_each_client.v = true;
+         v.running = {true, true, true, true};
+         GameClient failed = Client(51, true, ToolboxIn::Missing);
+         failed.waits_for_player = true;
+         GameClient open = Client(52, true, ToolboxIn::Missing);
+         open.stuck_launcher = process::ProcessIdentity{900, 900};
+         v.clients = {failed, open};
+     },
+     "Tarrowind v2022.08.23\nGW Launcher: running\nGWToolbox: in 0 of 2 clients; launcher still "
+     "open for pid 52; failed for pid 51\nOpenTexMod: running\nuMod: running\nGuild Wars: pid 51, "
+     "52"},
     {"one client, GWToolbox kept as a tool: its line as ever, the client named",
      [](Settings&, StatusView& v) {
          v.running = {true, true, true, true};
