@@ -80,8 +80,10 @@ bool GameClients::Update(std::uint32_t pid, const std::function<void(GameClient&
         }
         const GameClient before = *known;
         change(*known);
+        // What the status shows of a client.
         changed = before.ready != known->ready || before.toolbox != known->toolbox ||
-                  before.waits_for_player != known->waits_for_player;
+                  before.waits_for_player != known->waits_for_player ||
+                  before.stuck_launcher.has_value() != known->stuck_launcher.has_value();
     }
     if (changed) {
         status_.Changed();

@@ -647,7 +647,9 @@ TEST_P(FailingLauncher, IsToldTriedOncePerIntervalStopsAfterThreeAndTheEntryTrie
             << (created[i] - created[i - 1]) / kTicksPerMs << " ms apart";
     }
     EXPECT_FALSE(ToolboxIn(client.pid()));
-    EXPECT_TRUE(StatusLineBecomes("GWToolbox:", "GWToolbox: in 0 of 1 client"));
+    // The client that waits for the player is named where the player looks.
+    EXPECT_TRUE(StatusLineBecomes("GWToolbox:", "GWToolbox: in 0 of 1 client; failed for pid " +
+                                                    std::to_string(client.pid())));
 
     const std::string failed = NotPutEvent(client.pid(), kLauncherFailed);
     const EventList list =
@@ -706,7 +708,9 @@ TEST_F(Game, AHungLauncherIsLeftAloneAndNoSecondOneGoesToItsClient) {
     EXPECT_EQ(LauncherStarts().size(), 1u) << DescribeLaunches();
     EXPECT_TRUE(e2e::StillRuns(hung)) << "the program ended the launcher it was to leave alone";
     EXPECT_FALSE(ToolboxIn(client.pid()));
-    EXPECT_TRUE(StatusLineBecomes("GWToolbox:", "GWToolbox: in 0 of 1 client"));
+    EXPECT_TRUE(StatusLineBecomes("GWToolbox:",
+                                  "GWToolbox: in 0 of 1 client; launcher still open for pid " +
+                                      std::to_string(client.pid())));
     const EventList list = EventsWith(hangs);
     EXPECT_EQ(Count(list, hangs), 1u) << list;
     EXPECT_EQ(CountBeginning(list, "GWToolbox could not"), 1u) << list;

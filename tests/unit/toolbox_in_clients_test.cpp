@@ -446,3 +446,44 @@ TEST(ToolboxInClients, AWatchOnItsOwnThreadAndTheLoopAgreeOnTheClients) {
 
 }  // namespace
 }  // namespace supervision
+
+namespace supervision {
+namespace {
+
+// The status follows every change of what it shows of a client, and only those.
+TEST(GameClientsRecord, TellsTheStatusOfEachChangeItShows) {
+    struct Case {
+        const char* change;
+        void (*apply)(GameClient&);
+        bool told;
+    } cases[] = {
+        {"ready", [](GameClient& c) { c.ready = true; }, true},
+        {"Toolbox found in it", [](GameClient& c) { c.toolbox = ToolboxIn::In; }, true},
+        {"waits for the player", [](GameClient& c) { c.waits_for_player = true; }, true},
+        {"a launcher left open", [](GameClient& c) { c.stuck_launcher = {{9, 9}}; }, true},
+        {"a failure counted", [](GameClient& c) { c.failures += 1; }, false},
+        {"a launch under way", [](GameClient& c) { c.launching = true; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Wake wake;
+        StatusSignal status(wake);
+        GameClients clients(wake, status);
+        ASSERT_TRUE(clients.Add({7, 7}));
+        const std::uint64_t before = status.Generation();
+        EXPECT_TRUE(clients.Update(7, [&c](GameClient& client) { c.apply(client); }));
+        EXPECT_EQ(status.Generation() != before, c.told);
+    }
+    Wake wake;
+    StatusSignal status(wake);
+    GameClients clients(wake, status);
+    EXPECT_FALSE(clients.Update(7, [](GameClient&) {})) << "not known";
+    ASSERT_TRUE(clients.Add({7, 7}));
+    EXPECT_FALSE(clients.Add({7, 7})) << "known already";
+    ASSERT_TRUE(clients.Remove(7));
+    EXPECT_FALSE(clients.Add({7, 7})) << "a listing taken before its end still names it";
+    EXPECT_TRUE(clients.Add({7, 8})) << "a later process under the same id";
+}
+
+}  // namespace
+}  // namespace supervision
