@@ -9,6 +9,12 @@ namespace {
 // Enough to outlast the listings taken around an end.
 constexpr std::size_t kEndedRemembered = 8;
 
+GameClient NewClient(process::ProcessIdentity id) {
+    GameClient client;
+    client.id = id;
+    return client;
+}
+
 }  // namespace
 
 bool GameClients::Add(process::ProcessIdentity id) {
@@ -24,9 +30,9 @@ bool GameClients::Add(process::ProcessIdentity id) {
             if (known->id.created == id.created || id.created == 0 || known->id.created == 0) {
                 return false;
             }
-            *known = GameClient{id};
+            *known = NewClient(id);
         } else {
-            clients_.push_back(GameClient{id});
+            clients_.push_back(NewClient(id));
         }
     }
     status_.Changed();

@@ -21,11 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "recent_events_reader.h"
 #include "supervision_fixture.h"
 #include "tray_driver.h"
 
 namespace e2e_supervision {
 namespace {
+
+using e2e_events::EventList;
+using e2e_events::kHeader;
+using e2e_events::ParseList;
+using e2e_events::StampOf;
 
 constexpr int kRestartAll = 1;
 constexpr int kRestartGwToolbox = 4;
@@ -34,7 +40,6 @@ constexpr int kPause = 9;
 constexpr int kReloadConfig = 12;
 constexpr int kRecentEvents = 13;
 
-const std::string kHeader = "INFO: Recent events, newest last:";
 // The list keeps this many, the newest.
 constexpr std::size_t kListed = 20;
 
@@ -60,57 +65,6 @@ int SecondsFromTo(int from, int to) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// The time of day of a line that begins "HH:MM:SS ", in seconds; nothing for any other line.
-std::optional<int> StampOf(std::string_view line) {
-    if (line.size() < 9 || line[2] != ':' || line[5] != ':' || line[8] != ' ') {
-        return std::nullopt;
-    }
-    for (const std::size_t at : {0, 1, 3, 4, 6, 7}) {
-        if (!IsDigit(line[at])) {
-            return std::nullopt;
-        }
-    }
-    const auto two = [&](std::size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
-    if (two(0) > 23 || two(3) > 59 || two(6) > 59) {
-        return std::nullopt;
-    }
-    return two(0) * 3600 + two(3) * 60 + two(6);
-}
-
-// The list as one notice showed it.
-struct EventList {
-    std::string notice;               // the whole text, for failure messages
-    std::vector<std::string> events;  // each line after its time stamp, oldest first
-    std::vector<int> stamps;          // each line's time of day in seconds
-};
-
-std::ostream& operator<<(std::ostream& out, const EventList& list) {
-    return out << "the list reads:\n" << list.notice;
-}
-
-// Splits the notice into its lines; fails the test on a text that is not the list, or on a line
-// without its time stamp.
-EventList ParseList(const std::string& notice) {
-    EventList list{notice, {}, {}};
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = notice.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(notice.substr(start, end - start));
-    }
-    lines.push_back(notice.substr(start));
-    EXPECT_EQ(lines[0], kHeader) << list;
-    if (lines.size() == 2 && lines[1] == "No events yet.") {
-        return list;
-    }
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::optional<int> stamp = StampOf(lines[i]);
-        EXPECT_TRUE(stamp.has_value()) << "line " << i << " has no time stamp\n" << list;
-        list.stamps.push_back(stamp.value_or(-1));
-        list.events.push_back(stamp ? lines[i].substr(9) : lines[i]);
-    }
-    return list;
 }
 
 // The events of `list` about one tool, in order.
@@ -227,18 +181,7 @@ class RecentEvents : public Supervision {
     // Reads the list again and again until `done` holds for it; the list read last.
     template <typename Done>
     EventList EventsOnce(Done done, std::chrono::milliseconds patience = e2e::kPatience) {
-        std::optional<EventList> list;
-        const bool held = WaitFor(
-            [&] {
-                list = ReadList();
-                return !list || done(*list);
-            },
-            patience);
-        if (!list) {
-            return {};
-        }
-        EXPECT_TRUE(held) << "waited in vain; " << *list;
-        return *list;
+        return e2e_events::EventsOnce([this] { return ReadList(); }, done, patience);
     }
 
     // Waits until the list holds the first pass's four starts and as many events again as

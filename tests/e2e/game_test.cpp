@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "recent_events_reader.h"
 #include "supervision_fixture.h"
 #include "tool/gw_standin_messages.h"
 #include "tray_driver.h"
@@ -34,13 +35,15 @@
 namespace e2e_supervision {
 namespace {
 
+using e2e_events::Count;
+using e2e_events::EventList;
+using e2e_events::ParseList;
+
 constexpr int kRestartAll = 1;
 constexpr int kRestartGwToolbox = 4;
 constexpr int kQuit = 8;
 constexpr int kReloadConfig = 12;
 constexpr int kRecentEvents = 13;
-
-const std::string kHeader = "INFO: Recent events, newest last:";
 
 // The program's rules that the tests lean on: a launcher still running after this long has
 // failed for its client, and a client waits for the player after this many failures in a row.
@@ -114,35 +117,6 @@ std::vector<DWORD> AllClients() {
     return clients;
 }
 
-// The recent events as one notice showed them.
-struct EventList {
-    std::string notice;               // the whole text, for failure messages
-    std::vector<std::string> events;  // each line after its "HH:MM:SS " stamp, oldest first
-};
-
-std::ostream& operator<<(std::ostream& out, const EventList& list) {
-    return out << "the recent events read:\n" << list.notice;
-}
-
-EventList ParseList(const std::string& notice) {
-    EventList list{notice, {}};
-    const std::vector<std::string> lines = Split(notice, '\n');
-    EXPECT_EQ(lines[0], kHeader) << list;
-    if (lines.size() == 2 && lines[1] == "No events yet.") {
-        return list;
-    }
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const bool stamped =
-            lines[i].size() > 9 && lines[i][2] == ':' && lines[i][5] == ':' && lines[i][8] == ' ';
-        EXPECT_TRUE(stamped) << "line " << i << " has no time stamp\n" << list;
-        list.events.push_back(stamped ? lines[i].substr(9) : lines[i]);
-    }
-    return list;
-}
-
-std::size_t Count(const EventList& list, const std::string& event) {
-    return static_cast<std::size_t>(std::count(list.events.begin(), list.events.end(), event));
-}
 
 std::size_t CountBeginning(const EventList& list, const std::string& head) {
     return static_cast<std::size_t>(
@@ -409,18 +383,7 @@ class Game : public Supervision {
     // Reads the recent events again and again until `done` holds for them; the list read last.
     template <typename Done>
     EventList EventsOnce(Done done, std::chrono::milliseconds patience = e2e::kPatience) const {
-        std::optional<EventList> list;
-        const bool held = WaitFor(
-            [&] {
-                list = ReadList();
-                return !list || done(*list);
-            },
-            patience);
-        if (!list) {
-            return {};
-        }
-        EXPECT_TRUE(held) << "waited in vain; " << *list;
-        return *list;
+        return e2e_events::EventsOnce([this] { return ReadList(); }, done, patience);
     }
 
     // The recent events once they hold `event`.

@@ -106,7 +106,6 @@ TEST_F(StartProcedureOnWindows, ARelativePathIsTakenAgainstTheCurrentFolder) {
     ASSERT_TRUE(SetCurrentDirectoryW(root_.c_str()));
     LoadConfig(L"r'rel\\PtRelative.exe'");
     supervision::SharedRecords records;
-    supervision::SupervisorState& state = records.state;
     RecordingPlatform platform;
 
     EXPECT_EQ(supervision::RunGuildWarsLauncher(records.settings,

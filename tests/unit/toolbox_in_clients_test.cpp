@@ -320,7 +320,10 @@ TEST(ToolboxInClients, LaunchArgumentsPutThePidFirstThenTheToolsOwn) {
 
 TEST(ToolboxInClients, ClientsDueFollowTheirTriggerAndTheirLastFailure) {
     using std::chrono::seconds;
-    GameClient fresh{{1, 1}, true, ToolboxIn::Missing};
+    GameClient fresh;
+    fresh.id = {1, 1};
+    fresh.ready = true;
+    fresh.toolbox = ToolboxIn::Missing;
     GameClient failed = fresh;
     failed.id = {2, 2};
     failed.failures = 1;
