@@ -370,9 +370,16 @@ void Soak::ReadJournal(std::size_t tool, const std::map<std::string, std::vector
         }
         if (track.behaviour) {
             DeleteFileW(track.behaviour->c_str());
+            FILETIME removed{};
+            GetSystemTimeAsFileTime(&removed);
+            track.behaviour_removed_at =
+                (static_cast<ULONGLONG>(removed.dwHighDateTime) << 32) | removed.dwLowDateTime;
             process.frozen = track.behaviour_freezes;
             process.at_once = !track.behaviour_freezes;
             track.behaviour.reset();
+        } else if (track.behaviour_removed_at && process.id.created < *track.behaviour_removed_at) {
+            // Its line came after the taker's, but it was made while the file was still there.
+            process.may_have_taken_behaviour = true;
         }
         track.processes.push_back(process);
         if (track.missing_since && !track.missing_reported && !process.by_hand) {
@@ -876,7 +883,8 @@ void Soak::CheckRecentEvents(const std::string& text, int asked_second) {
             const EndSpan span{process.alive_second, process.ended_second};
             // The program's own ends (its restarts) are never told; a tool's own end is, even
             // while a restart runs when it ended at its start.
-            if (!process.during_menu || process.at_once || process.frozen || process.ended_by_run) {
+            if (!process.during_menu || process.at_once || process.frozen ||
+                process.may_have_taken_behaviour || process.ended_by_run) {
                 ends.push_back(span);
             }
             if (process.by_hand || process.during_menu || !wanted(process.ended_second)) {

@@ -39,6 +39,10 @@ struct ToolProcess {
     bool by_hand = false;      // the run started it, not the program
     bool at_once = false;      // it took the file that ends it right after its start
     bool frozen = false;       // it took the file that stops its window answering
+    // Made before the run removed such a file, after the copy that took it: a copy that
+    // started in that moment (a restart right after keep-alive's start) may have taken it too,
+    // and then its own end is told even while a restart runs.
+    bool may_have_taken_behaviour = false;
     int alive_second = 0;      // of day, at the last look that found it running
     std::optional<Clock::time_point> ended;
     int ended_second = 0;                       // of day, at the look that found it gone
@@ -53,6 +57,8 @@ struct ToolTrack {
     // start has taken it.
     std::optional<std::wstring> behaviour;
     bool behaviour_freezes = false;
+    // When the run removed the last such file (FILETIME ticks, as the journal's creation times).
+    std::optional<ULONGLONG> behaviour_removed_at;
     // Listed by image name this look, whether or not its journal line is in yet.
     bool listed = false;
     // The keep-alive promise: since when the tool has been missing while it should run, and the
