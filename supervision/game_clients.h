@@ -32,6 +32,9 @@ struct GameClient {
     std::optional<process::ProcessIdentity> stuck_launcher;  // still running, left alone
     bool cannot_look_told = false;
     bool launching = false;  // a launch into it is under way: none beside it
+    // Its launcher ended with 0, but no look into it could tell yet whether Toolbox is in: the
+    // next look decides, and tells.
+    bool put_unconfirmed = false;
 };
 
 class GameClients {

@@ -38,10 +38,16 @@ ToolboxIn ToolboxFrom(process::ModuleAnswer answer, ToolboxIn before) {
 }
 
 // Looks into one ready client for Toolbox, and tells once that it cannot.
+void TakeAnswer(std::uint32_t pid, const process::LaunchResult& result, bool loaded,
+                const ClientRecords& records, Platform& platform);
+
+// Looks into one ready client for Toolbox, and tells once that it cannot. A launch whose answer
+// was still open is decided here.
 void LookInside(const GameClient& client, const ClientRecords& records, Platform& platform) {
     const ToolboxIn found = ToolboxFrom(
         platform.HasModule(client.id, process::kToolboxModuleName), client.toolbox);
     bool tell = false;
+    bool decided = false;
     // A launcher left alone that has ended by now no longer holds the client back.
     const bool launcher_gone = client.stuck_launcher && !platform.StillRunning(*client.stuck_launcher);
     records.clients.Update(client.id.pid, [&](GameClient& c) {
@@ -53,9 +59,17 @@ void LookInside(const GameClient& client, const ClientRecords& records, Platform
         if (launcher_gone) {
             c.stuck_launcher.reset();
         }
+        if (c.put_unconfirmed && found != ToolboxIn::Unknown) {
+            c.put_unconfirmed = false;
+            decided = true;
+        }
     });
     if (tell) {
         RecordEvent(records.news, platform, CannotLookEvent(client.id.pid));
+    }
+    if (decided) {
+        TakeAnswer(client.id.pid, {process::LaunchResult::Kind::Exited, 0, {}, {}},
+                   found == ToolboxIn::In, records, platform);
     }
 }
 
@@ -109,6 +123,25 @@ std::optional<process::ProcessIdentity> IdentityOf(std::uint32_t pid, const Game
         }
     }
     return std::nullopt;
+}
+
+// Whether Toolbox is in client `pid` after its launcher ended with 0. A look that cannot tell
+// is tried again, a second apart, a few times.
+process::ModuleAnswer LookForToolbox(std::uint32_t pid, const ClientRecords& records,
+                                     Platform& platform) {
+    constexpr int kLooks = 3;
+    process::ModuleAnswer answer = process::ModuleAnswer::NotYet;
+    for (int look = 0; look < kLooks && answer == process::ModuleAnswer::NotYet; ++look) {
+        if (look > 0) {
+            platform.Sleep(1);
+        }
+        const std::optional<process::ProcessIdentity> id = IdentityOf(pid, records.clients);
+        if (!id) {
+            return process::ModuleAnswer::NotLoaded;  // it has ended
+        }
+        answer = platform.HasModule(*id, process::kToolboxModuleName);
+    }
+    return answer;
 }
 
 }  // namespace
@@ -256,14 +289,22 @@ ClientsOutcome PutToolboxIntoClients(const Settings& settings, const ClientRecor
         }
         // Exit code 0 alone does not prove it: the launcher also exits 0 when it thinks the
         // client has Toolbox already.
-        bool loaded = false;
+        process::ModuleAnswer answer = process::ModuleAnswer::NotLoaded;
         if (result.kind == process::LaunchResult::Kind::Exited && result.exit_code == 0) {
-            const std::optional<process::ProcessIdentity> id = IdentityOf(pid, records.clients);
-            loaded = id && platform.HasModule(*id, process::kToolboxModuleName) ==
-                               process::ModuleAnswer::Loaded;
+            answer = LookForToolbox(pid, records, platform);
+        }
+        if (answer == process::ModuleAnswer::NotYet) {
+            // No look could tell (a module list caught while it changes): not a failure; the
+            // next look decides. Toolbox unknown, so no second launch goes to it meanwhile.
+            records.clients.Update(pid, [](GameClient& c) {
+                c.launching = false;
+                c.toolbox = ToolboxIn::Unknown;
+                c.put_unconfirmed = true;
+            });
+            continue;
         }
         records.clients.Update(pid, [](GameClient& c) { c.launching = false; });
-        TakeAnswer(pid, result, loaded, records, platform);
+        TakeAnswer(pid, result, answer == process::ModuleAnswer::Loaded, records, platform);
     }
     return ClientsOutcome::Launched;
 }

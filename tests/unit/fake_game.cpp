@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace fakes {
 
@@ -94,6 +95,13 @@ void FakeGame::SetLauncher(Launcher does, std::uint32_t code) {
     launcher_code_ = code;
 }
 
+void FakeGame::LooksCannotTellAfterLaunch(std::uint32_t pid, int looks) {
+    std::lock_guard lock(mutex_);
+    if (Client* client = Find(pid)) {
+        client->looks_without_answer_after_launch = looks;
+    }
+}
+
 void FakeGame::EndStuckLaunchers() {
     std::lock_guard lock(mutex_);
     stuck_launchers_.clear();
@@ -131,10 +139,14 @@ bool FakeGame::HasVisibleWindow(const process::ProcessIdentity& id) const {
     return client != nullptr && client->window;
 }
 
-process::ModuleAnswer FakeGame::HasModule(const process::ProcessIdentity& id) const {
+process::ModuleAnswer FakeGame::HasModule(const process::ProcessIdentity& id) {
     std::lock_guard lock(mutex_);
-    const Client* client = Find(id.pid);
+    Client* client = Find(id.pid);
     if (client == nullptr) {
+        return process::ModuleAnswer::NotYet;
+    }
+    if (client->looks_without_answer > 0) {
+        --client->looks_without_answer;
         return process::ModuleAnswer::NotYet;
     }
     if (client->administrator) {
@@ -160,6 +172,9 @@ process::LaunchResult FakeGame::FinishLaunch(const Plan& plan) {
         return {process::LaunchResult::Kind::StillRunning, 0, {launcher_pid, launcher_pid}, {}};
     }
     Client* client = Find(ClientOf(plan.arguments));
+    if (client != nullptr) {
+        client->looks_without_answer = std::exchange(client->looks_without_answer_after_launch, 0);
+    }
     switch (launcher_) {
         case Launcher::PutsIn:
             if (client == nullptr || client->administrator) {

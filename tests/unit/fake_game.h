@@ -36,6 +36,9 @@ class FakeGame {
     // The client runs with administrator rights: every look into it is refused.
     void RunAsAdministrator(std::uint32_t pid);
     void SetLauncher(Launcher does, std::uint32_t code = 1);
+    // After the next launch into client `pid`, its next `looks` looks cannot tell (a module list
+    // caught as it changes).
+    void LooksCannotTellAfterLaunch(std::uint32_t pid, int looks);
     // The launcher that stayed open ends now.
     void EndStuckLaunchers();
 
@@ -48,7 +51,7 @@ class FakeGame {
     // --- the platform's side
     std::vector<process::ProcessIdentity> ListClients() const;
     bool HasVisibleWindow(const process::ProcessIdentity& client) const;
-    process::ModuleAnswer HasModule(const process::ProcessIdentity& client) const;
+    process::ModuleAnswer HasModule(const process::ProcessIdentity& client);
     // How long a launch with `arguments` runs (nothing: until its wait is over) and what it
     // answers then.
     struct Plan {
@@ -66,6 +69,8 @@ class FakeGame {
         bool window;
         bool toolbox = false;
         bool administrator = false;
+        int looks_without_answer = 0;
+        int looks_without_answer_after_launch = 0;
     };
     // With the lock held.
     Client* Find(std::uint32_t pid);

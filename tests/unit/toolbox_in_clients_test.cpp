@@ -287,6 +287,46 @@ TEST(ToolboxInClients, SwitchedOffGWToolboxIsATool) {
     }
 }
 
+// A launcher that ended with 0 while no look into its client could tell (its module list caught
+// as it changed): no failure yet and no second launch; the next look decides, and tells.
+TEST(ToolboxInClients, ALaunchWhoseClientCannotBeLookedIntoYetIsDecidedByTheNextLook) {
+    struct Case {
+        const char* behaviour;
+        FakeGame::Launcher launcher;
+        Lines told;
+    } cases[] = {
+        {"Toolbox is in after all", FakeGame::Launcher::PutsIn,
+         {"GWToolbox put into Guild Wars (pid 7001)."}},
+        {"Toolbox is not in", FakeGame::Launcher::ExitsZero,
+         {"GWToolbox could not be put into Guild Wars (pid 7001): its launcher ended (exit code "
+          "0), but Toolbox is not in the client."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        World w;
+        w.game().SetLauncher(c.launcher);
+        w.game().StartClient(7001);
+        w.game().LooksCannotTellAfterLaunch(7001, 3);
+        std::size_t told_before_the_check = 0;
+        w.platform.At(30, [&w, &told_before_the_check] {
+            for (const std::string& event : w.Events()) {
+                told_before_the_check += event.rfind("GWToolbox", 0) == 0 ? 1 : 0;
+            }
+        });
+        w.QuitAt(70);
+        ASSERT_EQ(w.Run(), CheckEnd::Quit);
+        Lines told;
+        for (const std::string& event : w.Events()) {
+            if (event.rfind("GWToolbox", 0) == 0) {
+                told.push_back(event);
+            }
+        }
+        EXPECT_EQ(told_before_the_check, 0u) << "nothing is told before a look can tell";
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(w.Launches(), Lines{"0 launch Toolbox.exe /pid 7001 /quiet"});
+    }
+}
+
 TEST(ToolboxInClients, TurnedOnByAReloadPutsItIntoTheRunningClientsAtThatPass) {
     World w("");
     w.game().StartClient(7001);
