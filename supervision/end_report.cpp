@@ -18,8 +18,7 @@ void EndReport::ToolExited(const ToolExit& exit, TimeOfDay at) {
     const KeepAliveMode mode = !loop.keep_alive  ? KeepAliveMode::Off
                                : pause_.Paused() ? KeepAliveMode::Paused
                                                  : KeepAliveMode::On;
-    const std::int64_t interval =
-        std::max<std::int64_t>(loop.interval.value_or(kFallbackInterval), 1);
+    const std::int64_t interval = loop.WaitSeconds();
     news_.TellToolEnd(exit, mode, interval, at);
     TellTextureNews(news_, at, textures_.ToolEnded(exit.slot, clients_.AnyRunning()));
     watched_.Ended(exit.slot, exit.pid);

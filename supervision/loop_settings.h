@@ -48,6 +48,12 @@ struct LoopSettings {
     std::optional<std::int64_t> interval;
     bool umod_workaround = false;
     HangTime hang;
+
+    // The wait between passes as the loop keeps it: the fallback when unreadable, a second at
+    // least.
+    std::int64_t WaitSeconds() const {
+        return interval ? (*interval < 1 ? 1 : *interval) : kFallbackInterval;
+    }
 };
 
 }  // namespace supervision

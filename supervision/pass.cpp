@@ -147,7 +147,7 @@ PassResult RunPass(const Settings& settings, const LoopSettings& loop, PassKind 
     for (const ToolProfile& profile : kToolProfiles) {
         if (client_mode && profile.tool == Tool::GwToolbox) {
             switch (PutToolboxIntoClients(settings, clients, platform, TriggerOf(kind),
-                                          std::chrono::seconds(loop.interval.value_or(kFallbackInterval)))) {
+                                          std::chrono::seconds(loop.WaitSeconds()))) {
                 case ClientsOutcome::Quit:
                     return {PassEnd::Quit, {}};
                 case ClientsOutcome::Failed:

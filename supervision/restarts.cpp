@@ -59,8 +59,7 @@ RestartOutcome RestartToolboxInClients(const Settings& settings, const RestartRe
     const ClientRecords clients = ClientRecordsOf(records.starts);
     clients.clients.ForgetFailures();
     LookAtClients(clients, platform, true);
-    const std::chrono::seconds interval(
-        std::max<std::int64_t>(settings.Loop().interval.value_or(kFallbackInterval), 1));
+    const std::chrono::seconds interval(settings.Loop().WaitSeconds());
     PutToolboxIntoClients(settings, clients, platform, ToolboxTrigger::Player, interval);
     return {RestartResult::Restarted, {}};
 }
